@@ -1,0 +1,1 @@
+// Placeholder until the audio and MIDI wrappers land; delete when they do.
