@@ -1,1 +1,83 @@
-// Window callbacks.
+#include "view/window.h"
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/keyboard.h"
+#include "view/camera.h"
+
+void initialize() {
+  glutIdleFunc(idleFunc);
+  glutReshapeFunc(reshapeFunc);
+  glutKeyboardFunc(keyboardFunc);
+  glutSpecialFunc(specialFunc);
+
+  glClearColor(0.5f, 0.69f, 0.99f, 1.0f);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_DEPTH_TEST);
+  glFrontFace(GL_CCW);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_LINE_SMOOTH);
+  glEnable(GL_POINT_SMOOTH);
+  glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+  glEnable(GL_TEXTURE_2D);
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+void idleFunc() { glutPostRedisplay(); }
+
+void changeLookAt(pt3d from, pt3d to, pt3d up) {
+  gluLookAt(from.getX(), from.getY(), from.getZ(), to.getX(), to.getY(), to.getZ(), up.getX(),
+            up.getY(), up.getZ());
+}
+
+void reshapeFunc(int width, int height) {
+  m_width = width;
+  m_height = height;
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  // A window shrunk to no height would give an infinite aspect ratio.
+  const float aspect = height > 0 ? static_cast<float>(m_width) / static_cast<float>(m_height) : 1.0f;
+  gluPerspective(45.0, aspect, 0.1, 300.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  changeLookAt(m_look_from.load(), m_look_to, m_head_up);
+}
+
+void specialFunc(int key, int, int) {
+  // Each press moves further than the last; the steps are never reset.
+  static float downStep = 0.1f;
+  static float upStep = 0.1f;
+  const pt3d eye = m_look_from.load();
+  switch (key) {
+    case GLUT_KEY_DOWN:
+      m_look_from.store(pt3d(eye.getX(), eye.getY(), eye.getZ() + downStep));
+      downStep = static_cast<float>(downStep + 0.05);
+      break;
+    case GLUT_KEY_UP:
+      if (upStep < 1.0f) {
+        m_look_from.store(pt3d(eye.getX(), eye.getY() + upStep, eye.getZ()));
+        upStep = static_cast<float>(upStep + 0.1);
+      }
+      break;
+    case GLUT_KEY_PAGE_UP:
+      std::fprintf(stderr, "PageUp arrow");
+      break;
+    case GLUT_KEY_PAGE_DOWN:
+      std::fprintf(stderr, "PageDown arrow");
+      break;
+    default:
+      break;
+  }
+  glutPostRedisplay();
+}

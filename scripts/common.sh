@@ -1,0 +1,41 @@
+# Shared by ./play and ./test: install what is missing, then build.
+# Sourced, not run.
+
+ARBOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ARBOR_BUILD="${ARBOR_BUILD:-$ARBOR_ROOT/build}"
+
+ARBOR_BUILD_PACKAGES=(cmake g++ make pkg-config libstk-dev librtaudio-dev librtmidi-dev
+  freeglut3-dev libglu1-mesa-dev libgtest-dev)
+
+say() { printf 'arborvance: %s\n' "$*" >&2; }
+
+# Runs a command as root: directly when we are root, through sudo otherwise.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    say "installing packages needs root, and sudo is not installed: run as root once"
+    exit 1
+  fi
+}
+
+# Installs the given Debian packages that are not installed yet.
+ensure_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  say "installing ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "${missing[@]}" >/dev/null
+}
+
+# Configures and builds into $ARBOR_BUILD (extra arguments go to cmake).
+build_project() {
+  cmake -S "$ARBOR_ROOT" -B "$ARBOR_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$ARBOR_BUILD" -j"$(nproc)"
+}
