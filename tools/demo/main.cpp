@@ -1,0 +1,101 @@
+// arborvance-demo: plays the built-in phrase on a virtual MIDI output port,
+// so the piece can be heard and seen without a keyboard. Start it before
+// the piece: the piece opens the first MIDI source it finds.
+#include <rtmidi/RtMidi.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/demo/phrase.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void onSignal(int) { stopRequested.store(true); }
+
+// The same order the piece tries its MIDI systems in: the first that can be
+// opened, so the piece finds this port on the system it listens to.
+std::unique_ptr<RtMidiOut> openOutput() {
+  std::vector<RtMidi::Api> apis;
+  RtMidi::getCompiledApi(apis);
+  for (RtMidi::Api api : apis) {
+    try {
+      auto out = std::make_unique<RtMidiOut>(api, "ARBORVANCE demo");
+      out->openVirtualPort("ARBORVANCE demo out");
+      return out;
+    } catch (const RtMidiError&) {
+      // This system is not available here; try the next.
+    }
+  }
+  return nullptr;
+}
+
+void send(RtMidiOut& out, unsigned char status, int note, int velocity) {
+  std::vector<unsigned char> msg = {status, static_cast<unsigned char>(note),
+                                    static_cast<unsigned char>(velocity)};
+  out.sendMessage(&msg);
+}
+
+// Sleeps in short slices so a signal ends the phrase promptly.
+void hold(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!stopRequested.load() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: arborvance-demo [--once] [--delay SECONDS]\n"
+               "  plays a one-minute phrase on a virtual MIDI port, again and again\n"
+               "  (--once: a single time); --delay waits before the first note\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool once = false;
+  double delay = 0.0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--once") == 0) {
+      once = true;
+    } else if (std::strcmp(argv[i], "--delay") == 0 && i + 1 < argc) {
+      delay = std::atof(argv[++i]);
+    } else {
+      usage();
+      return 2;
+    }
+  }
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+
+  std::unique_ptr<RtMidiOut> out = openOutput();
+  if (!out) {
+    std::fprintf(stderr, "arborvance-demo: no MIDI system could be opened (ALSA or JACK)\n");
+    return 1;
+  }
+  std::fprintf(stderr, "arborvance-demo: playing on \"ARBORVANCE demo out\"\n");
+  hold(delay);
+
+  const std::vector<PhraseStep> phrase = demoPhrase();
+  std::vector<int> held;
+  do {
+    for (const PhraseStep& step : phrase) {
+      if (stopRequested.load()) break;
+      const StepChange c = changeBetween(held, step.notes);
+      for (int n : c.on) send(*out, 0x90, n, step.velocity);
+      for (int n : c.off) send(*out, 0x80, n, 0);
+      held = step.notes;
+      hold(step.seconds);
+    }
+  } while (!once && !stopRequested.load());
+  for (int n : held) send(*out, 0x80, n, 0);
+  return 0;
+}
