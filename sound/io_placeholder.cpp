@@ -1,1 +1,0 @@
-// Placeholder until the audio and MIDI wrappers land; delete when they do.

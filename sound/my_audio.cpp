@@ -1,0 +1,73 @@
+#include "sound/my_audio.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+[[noreturn]] void fail(const RtAudioError& error) {
+  error.printMessage();
+  std::exit(1);
+}
+
+}  // namespace
+
+MyAudio::MyAudio(unsigned int channels, float sampleRate, unsigned int bufferFrames)
+    : audio(nullptr), channels(channels), sampleRate(sampleRate), bufferFrames(bufferFrames) {}
+
+MyAudio::~MyAudio() {
+  if (audio != nullptr) {
+    stop();
+    delete audio;
+  }
+}
+
+void MyAudio::setup(RtAudioCallback callback, void* userData) {
+  if (callback == nullptr) {
+    std::cerr << "No callback provided!" << std::endl;
+    std::exit(1);
+  }
+  try {
+    audio = new RtAudio(RtAudio::UNSPECIFIED);
+  } catch (RtAudioError& error) {
+    fail(error);
+  }
+  if (audio->getDeviceCount() == 0) {
+    std::cout << "no audio devices found!" << std::endl;
+    std::exit(1);
+  }
+  audio->showWarnings(true);
+
+  RtAudio::StreamParameters input;
+  input.deviceId = audio->getDefaultInputDevice();
+  input.nChannels = channels;
+  input.firstChannel = 0;
+  RtAudio::StreamParameters output;
+  output.deviceId = audio->getDefaultOutputDevice();
+  output.nChannels = channels;
+  output.firstChannel = 0;
+
+  // Without an error callback the library throws its error on failure.
+  try {
+    audio->openStream(&output, &input, RTAUDIO_FLOAT64, static_cast<unsigned int>(sampleRate),
+                      &bufferFrames, callback, userData, nullptr);
+    std::cerr << "Buffer size defined by RtAudio: " << bufferFrames << std::endl;
+  } catch (RtAudioError& error) {
+    fail(error);
+  }
+}
+
+void MyAudio::start() {
+  try {
+    audio->startStream();
+    std::cout << "stream latency: " << audio->getStreamLatency() << " frames" << std::endl;
+  } catch (RtAudioError& error) {
+    fail(error);
+  }
+}
+
+void MyAudio::stop() {
+  if (audio == nullptr) return;
+  if (audio->isStreamRunning()) audio->stopStream();
+  if (audio->isStreamOpen()) audio->closeStream();
+}
