@@ -1,6 +1,7 @@
 // The camera thread's glide after a finished tree.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "app/globals.h"
@@ -13,6 +14,8 @@ struct GlideCase {
   int passes;
   float distance;
 };
+
+void PrintTo(const GlideCase& k, std::ostream* os) { *os << "tree " << k.treeDuringGlide; }
 
 class CameraGlide : public ::testing::TestWithParam<GlideCase> {
  protected:

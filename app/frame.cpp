@@ -1,0 +1,157 @@
+#include "app/frame.h"
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/globals.h"
+#include "tree/tree.h"
+#include "view/camera.h"
+#include "view/window.h"
+
+namespace {
+
+int finishedDepth(const Tree& tree) { return tree.getType() == 1 ? 6 : 10; }
+
+void placeTree(int k, int depth) {
+  glPushMatrix();
+  glTranslatef(treepos[k], 0.0f, static_cast<float>(k));
+  glRotatef(static_cast<float>(30 * k), 0.0f, 1.0f, 0.0f);
+  trees[k]->draw(depth);
+  glPopMatrix();
+}
+
+void drawTreeRow() {
+  glPushMatrix();
+  glScalef(0.5f, 0.5f, 0.5f);
+  glTranslatef(0.0f, 0.5f, 0.0f);
+
+  const int n = numTrees.load(std::memory_order_acquire);
+  int current = currTree.load();
+  const int finished = current < n ? current : n;
+  for (int k = 0; k < finished; ++k) placeTree(k, finishedDepth(*trees[k]));
+
+  if (current < n) {
+    if (trees[current]->isDone()) {
+      placeTree(current, finishedDepth(*trees[current]));
+      std::fprintf(stderr, "%d\n", current);
+      ++current;
+      currTree.store(current);
+      g_fastgrowth.store(0.0f);
+      g_growth.store(0.0f);
+      g_moveback.store(true);
+    }
+    if (current < n) placeTree(current, static_cast<int>(g_fastgrowth.load()));
+  }
+  glPopMatrix();
+}
+
+// Rim of the hill: the parameter runs in radians up to 180, so the fan winds
+// many times round the ellipse and covers it whole.
+template <typename PerPoint>
+void hillRim(float z, PerPoint beforeVertex) {
+  for (float a = 0.0f; 180.0f > a; a = static_cast<float>(a + 0.1)) {
+    const float x = static_cast<float>(30.0 * std::sin(a));
+    const float y = static_cast<float>(10.0 * std::cos(a) - 9.0);
+    beforeVertex(a);
+    glVertex3f(x, y, z);
+  }
+}
+
+}  // namespace
+
+void drawTerrain() {
+  glPushMatrix();
+  glScalef(10.0f, 10.0f, 10.0f);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glBegin(GL_TRIANGLE_STRIP);
+  glVertex3f(-1.0f, 0.0f, 1.0f);
+  glVertex3f(-1.0f, 0.0f, -1.0f);
+  glVertex3f(1.0f, 0.0f, 1.0f);
+  glVertex3f(1.0f, 0.0f, -1.0f);
+  glEnd();
+  glPopMatrix();
+}
+
+void drawClouds() {
+  static float x = 0.0f;
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  glColor4f(1.0f, 1.0f, 1.0f, 0.08f);
+  x = static_cast<float>(x + 0.0005);
+  glTranslatef(x, 0.0f, 0.0f);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, ID[0]);
+  glBegin(GL_QUADS);
+  glTexCoord2f(1.0f, 1.0f);
+  glVertex3f(10.0f, 10.0f, -10.0f);
+  glTexCoord2f(0.0f, 1.0f);
+  glVertex3f(-10.0f, 10.0f, -10.0f);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex3f(-10.0f, -10.0f, -10.0f);
+  glTexCoord2f(1.0f, 0.0f);
+  glVertex3f(10.0f, -10.0f, -10.0f);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void drawSnow() {
+  static double x = 0.0;
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  x += 0.00001;
+  glTranslatef(static_cast<float>(x), 0.0f, 0.0f);
+
+  // Ground layer, in the faint colour the sky wall left current.
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, ID[0]);
+  glBegin(GL_QUADS);
+  glTexCoord2f(1.0f, 1.0f);
+  glVertex3f(10.0f, 0.001f, -10.0f);
+  glTexCoord2f(0.0f, 1.0f);
+  glVertex3f(-10.0f, 0.001f, -10.0f);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex3f(-10.0f, 0.001f, 10.0f);
+  glTexCoord2f(1.0f, 0.0f);
+  glVertex3f(10.0f, 0.001f, 10.0f);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+
+  // The hill.
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glBegin(GL_TRIANGLE_FAN);
+  glVertex3f(0.0f, -9.0f, -9.9f);
+  hillRim(-9.9f, [](float) {});
+  glEnd();
+
+  // Its faint cloud overlay.
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, ID[0]);
+  glColor4f(1.0f, 1.0f, 1.0f, 0.09f);
+  glBegin(GL_TRIANGLE_FAN);
+  glVertex3f(0.0f, -9.0f, -9.8f);
+  hillRim(-9.8f, [](float a) { glTexCoord2f(std::sin(a), std::cos(a)); });
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void displayFunc() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLineWidth(1.0f);
+  glPushMatrix();
+  changeLookAt(m_look_from.load(), m_look_to, m_head_up);
+  glTranslatef(0.0f, -0.5f, 0.0f);
+  drawTerrain();
+  drawTreeRow();
+  drawClouds();
+  drawSnow();
+  glPopMatrix();
+  glFlush();
+  glutSwapBuffers();
+}

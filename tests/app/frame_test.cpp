@@ -1,0 +1,149 @@
+// One frame: the landscape, the row of trees and the hand-over to the next tree.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <GL/gl.h>
+
+#include "app/frame.h"
+#include "tests/support/scene_fixture.h"
+
+namespace {
+
+using Frame = SceneTest;
+
+struct Placement {
+  int slot;
+  double turn;
+};
+
+// Trees placed in the row, in drawing order: each placement is the slot's
+// translation followed by its turn about the vertical axis.
+std::vector<Placement> placements() {
+  std::vector<Placement> out;
+  const auto& cs = glrec::calls();
+  for (std::size_t i = 0; i + 1 < cs.size(); ++i) {
+    if (cs[i].name != "glTranslatef" || cs[i + 1].name != "glRotatef") continue;
+    for (int k = 0; k < kMaxTrees; ++k)
+      if (cs[i].args == std::vector<double>{treepos[k], 0.0, static_cast<double>(k)})
+        out.push_back({k, cs[i + 1].args[0]});
+  }
+  return out;
+}
+
+int growingSegments() {
+  int n = 0;
+  for (const glrec::Call& c : glrec::callsNamed("gluCylinder"))
+    if (c.args[2] != 0.5) ++n;
+  return n;
+}
+
+TEST_F(Frame, DrawsTheGrowingTreeAtItsDepthInItsSlot) {
+  g_fastgrowth.store(2.9f);
+  ::testing::internal::CaptureStderr();
+  displayFunc();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(trees[0]->getDepth(), 2);  // truncated
+  for (int k = 1; k < kMaxTrees; ++k) EXPECT_EQ(trees[k]->getDepth(), 0);
+  // Only tree 0 is placed, not turned, at its sideways offset in row units.
+  const auto placed = placements();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].slot, 0);
+  EXPECT_EQ(placed[0].turn, 0.0);
+  EXPECT_EQ(currTree.load(), 0);
+  EXPECT_EQ(glrec::modelviewDepth(), 1);
+  EXPECT_EQ(glrec::textureDepth(), 1);
+  EXPECT_FALSE(glrec::stackUnderflow());
+  EXPECT_EQ(glrec::count("glutSwapBuffers"), 1);
+}
+
+TEST_F(Frame, TheFrameInWhichTreeThreeIsDoneHandsOverToTreeFour) {
+  for (int k = 0; k < 4; ++k) finish(*trees[k]);
+  currTree.store(3);
+  g_fastgrowth.store(11.0f);
+  g_growth.store(0.2f);
+  glrec::reset();
+  ::testing::internal::CaptureStderr();
+  displayFunc();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "3\n");
+  EXPECT_EQ(currTree.load(), 4);
+  EXPECT_EQ(g_fastgrowth.load(), 0.0f);
+  EXPECT_EQ(g_growth.load(), 0.0f);
+  EXPECT_TRUE(g_moveback.load());
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(trees[k]->getDepth(), finishedDepth(*trees[k]));
+  EXPECT_EQ(trees[4]->getDepth(), 0);
+  // Trees 0 to 3 finished, then tree 4 in its own slot, turned by 120 degrees.
+  const auto placed = placements();
+  ASSERT_EQ(placed.size(), 5u);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(placed[k].slot, k);
+    EXPECT_EQ(placed[k].turn, 30.0 * k);
+  }
+  EXPECT_EQ(growingSegments(), 0);
+}
+
+TEST_F(Frame, AfterTheLastTreeEveryFrameDrawsAllTwentyFinished) {
+  for (Tree* t : trees) finish(*t);
+  currTree.store(19);
+  glrec::reset();
+  ::testing::internal::CaptureStderr();
+  displayFunc();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "19\n");
+  EXPECT_EQ(currTree.load(), 20);
+  for (int frame = 0; frame < 3; ++frame) {
+    glrec::reset();
+    ::testing::internal::CaptureStderr();
+    displayFunc();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(placements().size(), 20u);
+    EXPECT_EQ(growingSegments(), 0);
+    EXPECT_EQ(currTree.load(), 20);
+  }
+}
+
+TEST_F(Frame, SkyAndSnowOffsetsGrowBeforeTheyAreUsed) {
+  displayFunc();
+  const auto translates = glrec::callsNamed("glTranslatef");
+  // The two texture-matrix translations come last in the frame.
+  ASSERT_GE(translates.size(), 2u);
+  EXPECT_FLOAT_EQ(translates[translates.size() - 2].args[0], 0.0005f);
+  EXPECT_FLOAT_EQ(translates.back().args[0], 0.00001f);
+  glrec::reset();
+  displayFunc();
+  const auto second = glrec::callsNamed("glTranslatef");
+  EXPECT_FLOAT_EQ(second[second.size() - 2].args[0], 0.001f);
+}
+
+TEST_F(Frame, LandscapeColoursAndShapes) {
+  displayFunc();
+  int groundWhite = 0, faint08 = 0, faint09 = 0, hillWhite = 0;
+  for (const glrec::Vertex& v : glrec::vertices()) {
+    if (v.primitive == GL_TRIANGLE_STRIP && v.colour.a == 1.0) ++groundWhite;
+    if (v.primitive == GL_QUADS && std::fabs(v.colour.a - 0.08) < 1e-6) ++faint08;
+    if (v.primitive == GL_TRIANGLE_FAN && std::fabs(v.colour.a - 0.09) < 1e-6) ++faint09;
+    if (v.primitive == GL_TRIANGLE_FAN && v.colour.a == 1.0) ++hillWhite;
+  }
+  EXPECT_EQ(groundWhite, 4);
+  EXPECT_EQ(faint08, 8);  // the sky wall and the ground layer, which sets no colour
+  EXPECT_EQ(hillWhite, 1801);
+  EXPECT_EQ(faint09, 1801);
+  EXPECT_EQ(glrec::count("glEnable"), glrec::count("glDisable"));
+}
+
+TEST_F(Frame, TheHillOverlayCentreCarriesTheGroundLayersLastTexCoord) {
+  displayFunc();
+  const auto& vs = glrec::vertices();
+  for (std::size_t i = 0; i < vs.size(); ++i) {
+    if (vs[i].primitive == GL_TRIANGLE_FAN && std::fabs(vs[i].colour.a - 0.09) < 1e-6) {
+      EXPECT_EQ(vs[i].s, 1.0);
+      EXPECT_EQ(vs[i].t, 0.0);
+      EXPECT_FLOAT_EQ(vs[i + 1].s, std::sin(0.0f));
+      EXPECT_FLOAT_EQ(vs[i + 2].t, std::cos(0.1f));
+      return;
+    }
+  }
+  FAIL() << "no hill overlay drawn";
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// A fresh row of trees and fresh shared state, for tests of code that reads
+// the globals of the piece.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/globals.h"
+#include "tests/support/gl_recorder.h"
+#include "tree/tree.h"
+#include "view/camera.h"
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    glrec::reset();
+    std::srand(7);
+    numTrees.store(0);
+    for (Tree* t : trees) delete t;
+    trees.clear();
+    for (int i = 0; i < kMaxTrees; ++i) {
+      trees.push_back(new Tree);
+      trees[i]->init();
+      treepos[i] = 0.05f * static_cast<float>(i) - 0.5f;
+    }
+    numTrees.store(kMaxTrees);
+    currTree.store(0);
+    g_growth.store(0.0f);
+    g_fastgrowth.store(0.0f);
+    g_moveback.store(false);
+    m_look_from.store(pt3d(0.0f, 0.0f, 0.8f));
+  }
+
+  static int finishedDepth(const Tree& t) { return t.getType() == 1 ? 6 : 10; }
+  // Draws a tree past its last level, so it reports done.
+  static void finish(Tree& t) { t.draw(11); }
+};
