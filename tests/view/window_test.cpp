@@ -1,0 +1,108 @@
+// Window set-up and the arrow, page and resize callbacks, through the
+// recording GL.
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/keyboard.h"
+#include "tests/support/gl_recorder.h"
+#include "view/camera.h"
+#include "view/window.h"
+
+namespace {
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    glrec::reset();
+    m_look_from.store(pt3d(0.0f, 0.0f, 0.8f));
+  }
+};
+
+TEST_F(Window, InitializeRegistersTheCallbacksAndSetsTheState) {
+  initialize();
+  EXPECT_EQ(glrec::callbacks().idle, &idleFunc);
+  EXPECT_EQ(glrec::callbacks().reshape, &reshapeFunc);
+  EXPECT_EQ(glrec::callbacks().keyboard, &keyboardFunc);
+  EXPECT_EQ(glrec::callbacks().special, &specialFunc);
+  const auto clear = glrec::callsNamed("glClearColor");
+  ASSERT_EQ(clear.size(), 1u);
+  EXPECT_FLOAT_EQ(clear[0].args[0], 0.5f);
+  EXPECT_FLOAT_EQ(clear[0].args[1], 0.69f);
+  EXPECT_FLOAT_EQ(clear[0].args[2], 0.99f);
+  std::vector<double> enabled;
+  for (const auto& c : glrec::callsNamed("glEnable")) enabled.push_back(c.args[0]);
+  EXPECT_EQ(enabled, (std::vector<double>{GL_DEPTH_TEST, GL_BLEND, GL_LINE_SMOOTH, GL_POINT_SMOOTH,
+                                          GL_TEXTURE_2D}));
+  const auto blend = glrec::callsNamed("glBlendFunc");
+  ASSERT_EQ(blend.size(), 1u);
+  EXPECT_EQ(blend[0].args, (std::vector<double>{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}));
+  EXPECT_EQ(glrec::count("glHint"), 4);
+}
+
+TEST_F(Window, IdleAsksForAnotherFrame) {
+  idleFunc();
+  EXPECT_EQ(glrec::count("glutPostRedisplay"), 1);
+}
+
+TEST_F(Window, ReshapeSetsViewportProjectionAndTheBaseLookAt) {
+  reshapeFunc(800, 400);
+  EXPECT_EQ(m_width, 800);
+  EXPECT_EQ(m_height, 400);
+  const auto vp = glrec::callsNamed("glViewport");
+  ASSERT_EQ(vp.size(), 1u);
+  EXPECT_EQ(vp[0].args, (std::vector<double>{0, 0, 800, 400}));
+  const auto persp = glrec::callsNamed("gluPerspective");
+  ASSERT_EQ(persp.size(), 1u);
+  EXPECT_EQ(persp[0].args, (std::vector<double>{45.0, 2.0, 0.1, 300.0}));
+  // The model-view base is the look-at of the eye at this moment: a
+  // translation by -0.8 along z for the first eye point.
+  EXPECT_NEAR(glrec::modelview()[14], -0.8, 1e-6);
+  EXPECT_NEAR(glrec::modelview()[0], 1.0, 1e-6);
+}
+
+TEST_F(Window, ReshapeToNoHeightKeepsAFiniteProjection) {
+  reshapeFunc(800, 0);
+  for (double v : glrec::projection()) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST_F(Window, TenUpPressesRaiseTheEyeByFourAndAHalf) {
+  for (int i = 0; i < 10; ++i) specialFunc(GLUT_KEY_UP, 0, 0);
+  EXPECT_NEAR(m_look_from.load().getY(), 4.5f, 1e-5);
+  const float afterTen = m_look_from.load().getY();
+  specialFunc(GLUT_KEY_UP, 0, 0);
+  EXPECT_EQ(m_look_from.load().getY(), afterTen);
+  EXPECT_EQ(glrec::count("glutPostRedisplay"), 11);
+}
+
+TEST_F(Window, ThreeDownPressesMoveTheEyeBackFurtherEachTime) {
+  const float steps[] = {0.1f, 0.15f, 0.2f};
+  float z = 0.8f;
+  for (float step : steps) {
+    specialFunc(GLUT_KEY_DOWN, 0, 0);
+    z += step;
+    EXPECT_NEAR(m_look_from.load().getZ(), z, 1e-5);
+  }
+}
+
+TEST_F(Window, PageKeysWriteOneLineBetweenThem) {
+  ::testing::internal::CaptureStderr();
+  specialFunc(GLUT_KEY_PAGE_UP, 0, 0);
+  specialFunc(GLUT_KEY_PAGE_DOWN, 0, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "PageUp arrowPageDown arrow");
+}
+
+TEST_F(Window, SideArrowsOnlyRedraw) {
+  ::testing::internal::CaptureStderr();
+  specialFunc(GLUT_KEY_LEFT, 0, 0);
+  specialFunc(GLUT_KEY_RIGHT, 0, 0);
+  specialFunc(GLUT_KEY_F1, 0, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(m_look_from.load().getZ(), 0.8f);
+  EXPECT_EQ(m_look_from.load().getY(), 0.0f);
+  EXPECT_EQ(glrec::count("glutPostRedisplay"), 3);
+}
+
+}  // namespace
