@@ -56,6 +56,7 @@ struct State {
   double s = 0, t = 0;
   unsigned primitive = 0;
   std::vector<Vertex> vertices;
+  std::vector<Cylinder> cylinders;
   bool failQuadrics = false;
   int liveQuadrics = 0;
   GLuint nextTexture = 1;
@@ -141,6 +142,7 @@ Vec3 transform(double x, double y, double z) {
 
 const std::vector<Vertex>& vertices() { return state().vertices; }
 Colour currentColour() { return state().colour; }
+const std::vector<Cylinder>& cylinders() { return state().cylinders; }
 
 void failQuadrics(bool fail) { state().failQuadrics = fail; }
 int liveQuadrics() { return state().liveQuadrics; }
@@ -336,6 +338,8 @@ void GLAPIENTRY gluQuadricDrawStyle(GLUquadric* quad, GLenum draw) {
 void GLAPIENTRY gluCylinder(GLUquadric* /*quad*/, GLdouble base, GLdouble top, GLdouble height,
                             GLint slices, GLint stacks) {
   record("gluCylinder", {base, top, height, double(slices), double(stacks)});
+  state().cylinders.push_back(
+      glrec::Cylinder{glrec::transform(0, 0, 0), glrec::transform(0, 0, height), base, top, height});
 }
 
 void GLAPIENTRY gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX,

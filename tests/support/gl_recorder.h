@@ -33,6 +33,13 @@ struct Vertex {
   unsigned primitive;
 };
 
+// One gluCylinder: the centres of its two ends in eye space (its axis runs
+// along the local z axis of the model-view frame).
+struct Cylinder {
+  Vec3 base, top;
+  double baseRadius, topRadius, height;
+};
+
 // Column-major, as GL keeps it.
 using Matrix = std::array<double, 16>;
 
@@ -72,6 +79,7 @@ Vec3 transform(double x, double y, double z);
 
 const std::vector<Vertex>& vertices();
 Colour currentColour();
+const std::vector<Cylinder>& cylinders();
 
 // While set, gluNewQuadric returns a null pointer, as it does out of memory.
 void failQuadrics(bool fail);

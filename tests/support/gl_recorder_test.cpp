@@ -98,6 +98,8 @@ TEST_F(GlRecorder, QuadricsCanBeMadeToFail) {
   auto cyl = glrec::callsNamed("gluCylinder");
   ASSERT_EQ(cyl.size(), 1u);
   EXPECT_EQ(cyl[0].args, (std::vector<double>{0.03, 0.03, 0.5, 8, 8}));
+  ASSERT_EQ(glrec::cylinders().size(), 1u);
+  expectNear(glrec::cylinders()[0].top, 0, 0, 0.5);
 
   glrec::failQuadrics(true);
   EXPECT_EQ(gluNewQuadric(), nullptr);

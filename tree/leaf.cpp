@@ -1,0 +1,28 @@
+#include "tree/leaf.h"
+
+#include <cstdlib>
+
+Leaf::Leaf() : done(false), swingUp(false), swingAngle(0.0f), yaw(0.0f) {}
+
+void Leaf::init() {
+  done = false;
+  swingUp = static_cast<float>(rand()) / 2147483648.0f > 0.5f;
+  yaw = static_cast<float>(rand() % 360);
+  swingAngle = 0.0f;
+}
+
+// One step of 0.04 degrees, turning once the angle is past +-60.
+void Leaf::advanceSwing() {
+  const double step = 0.04;
+  if (swingUp && swingAngle < 60) {
+    swingAngle = static_cast<float>(swingAngle + step);
+  } else if (swingUp) {
+    swingAngle = static_cast<float>(swingAngle - step);
+    swingUp = false;
+  } else if (swingAngle >= -60) {
+    swingAngle = static_cast<float>(swingAngle - step);
+  } else {
+    swingAngle = static_cast<float>(swingAngle + step);
+    swingUp = true;
+  }
+}

@@ -1,0 +1,29 @@
+// One leaf of a tree: grows to full size with the tree's growth fraction,
+// then swings back and forth about its stem a small step per draw.
+#pragma once
+
+class Leaf {
+ public:
+  Leaf();
+
+  // Takes two numbers from rand(): the swing direction, then the yaw.
+  void init();
+  // Draws the leaf for growth fraction g at the current matrix and advances
+  // the swing by one step.
+  void move(float g);
+  // The leaf's geometry at the current matrix.
+  void draw();
+  bool isDone() const { return done; }
+
+  float getSwingAngle() const { return swingAngle; }
+  bool isSwingUp() const { return swingUp; }
+  float getYaw() const { return yaw; }
+
+ private:
+  void advanceSwing();
+
+  bool done;
+  bool swingUp;
+  float swingAngle;  // degrees about the stem, within -60.001 and 60.001
+  float yaw;         // fixed turn about the stem, whole degrees 0..359
+};

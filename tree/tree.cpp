@@ -1,0 +1,33 @@
+#include "tree/tree.h"
+
+#include <cstdlib>
+
+const int tree_ang = 25;
+const float tree_shrink = 0.70710677f;
+
+namespace {
+constexpr int kLeavesPerTree = 200;
+}
+
+Tree::Tree() : done(false), type(0), currLeaf(0), depth(0), currGrowth(0.0f) {}
+
+Tree::~Tree() {
+  for (Leaf* leaf : leaves) delete leaf;
+}
+
+void Tree::init() {
+  done = false;
+  currLeaf = 0;
+  type = rand() % 3;
+  for (int i = 0; i < kLeavesPerTree; ++i) addLeaf();
+  depth = 0;
+  currGrowth.store(0.0f, std::memory_order_relaxed);
+}
+
+void Tree::addLeaf() {
+  Leaf* leaf = new Leaf();
+  leaf->init();
+  leaves.push_back(leaf);
+}
+
+void Tree::updateGrowth(float g) { currGrowth.store(g, std::memory_order_relaxed); }

@@ -1,0 +1,243 @@
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "tree/depth_vals.h"
+#include "tree/tree.h"
+
+namespace {
+
+constexpr int kRightMaxDepth = 6;
+constexpr int kLeftMaxDepth = 10;
+constexpr int kStrangeMaxDepth = 10;
+
+constexpr float kFullSegment = 0.5f;
+constexpr float kSegmentStep = 0.4f;  // leaves 0.1 of overlap with the next segment
+constexpr float kSegmentRadius = 0.03f;
+
+const float kLeftTurns[] = {0, 75, 175, 230};
+const float kRightTurns[] = {0, 120, 240};
+const float kStrangeTurns[] = {0, 72, 144, 216, 288};
+
+void shrink() { glScalef(tree_shrink, tree_shrink, tree_shrink); }
+void shift(float x, float y) { glTranslatef(x, y, 0); }
+void leanLeft() { glRotatef(static_cast<float>(tree_ang), 0, 0, 1); }
+void leanRight() { glRotatef(-static_cast<float>(tree_ang), 0, 0, 1); }
+
+// Steps the caller's matrix to the top of the segment, then draws a brown
+// cylinder of the given height standing on +y, starting 0.1 below the old
+// origin.
+void cylinder(double height, const char* failure) {
+  glTranslatef(0, kSegmentStep, 0);
+  glPushMatrix();
+  glColor4f(0.3f, 0.2f, 0.0f, 1.0f);
+  glTranslatef(0, -kFullSegment, 0);
+  glRotatef(270, 1, 0, 0);
+  GLUquadric* quadric = gluNewQuadric();
+  if (quadric == nullptr) {
+    std::fprintf(stderr, "%s\n", failure);
+    std::exit(1);
+  }
+  gluQuadricDrawStyle(quadric, GLU_FILL);
+  gluCylinder(quadric, kSegmentRadius, kSegmentRadius, height, 8, 8);
+  gluDeleteQuadric(quadric);
+  glPopMatrix();
+}
+
+}  // namespace
+
+void Tree::draw(int depth) {
+  this->depth = depth;
+  glPushMatrix();
+  glScalef(0.7f, 0.7f, 0.7f);
+  glTranslatef(0, -0.7f, 0);
+
+  const float* turns = nullptr;
+  int copies = 0;
+  switch (type) {
+    case 0: turns = kLeftTurns; copies = 4; break;
+    case 1: turns = kRightTurns; copies = 3; break;
+    case 2: turns = kStrangeTurns; copies = 5; break;
+    default:
+      std::fprintf(stderr, "We really should not be here.\n");
+      std::exit(1);
+  }
+
+  for (int c = 0; c < copies; ++c) {
+    currLeaf = 0;
+    glPushMatrix();
+    glRotatef(turns[c], 0, 1, 0);
+    // The first copy may clamp depth; the later ones start from the clamped value.
+    switch (type) {
+      case 0: theleftX(this->depth, this->depth + 1, this->depth + 2); break;
+      case 1: therightX(this->depth, this->depth + 1, this->depth + 2); break;
+      default: thestrangeX(); break;
+    }
+    glPopMatrix();
+  }
+
+  glPopMatrix();
+}
+
+bool Tree::clampDepth(int maxDepth) {
+  if (depth <= maxDepth) return false;
+  done = true;
+  depth = maxDepth;
+  return true;
+}
+
+// The trunk-side levels take their leaves from fixed places in the list:
+// row i of the table holds for the level leafOffset + i below the top.
+void Tree::firstSegment(int p, int leafOffset, int leafRows) {
+  if (p == 1 && !done) {
+    animateCyl(0, 0);
+  } else if (p >= 1) {
+    for (int i = 0; i < leafRows; ++i) {
+      if (depth > leafOffset + 1 + i && p == depth - leafOffset - i) {
+        currLeaf = i;
+        break;
+      }
+    }
+    drawCyl(p);
+  }
+}
+
+void Tree::therightX(int p, int q, int r) {
+  if (clampDepth(kRightMaxDepth)) {
+    p = kRightMaxDepth;
+    q = kRightMaxDepth + 1;
+    r = kRightMaxDepth + 2;
+  }
+  if (p <= 0) return;
+
+  firstSegment(p, 1, 4);
+
+  glPushMatrix();
+  shrink();
+  shift(0.05f, 0.05f);
+  leanRight();
+  glPushMatrix();
+  therightX(p - 1, q - 1, r - 1);
+  glPopMatrix();
+
+  // On top of the first child's frame, so this one stands upright.
+  shift(-0.05f, 0.05f);
+  leanLeft();
+  therightX(p - 1, q - 1, r - 1);
+  glPopMatrix();
+}
+
+void Tree::theleftX(int p, int q, int r) {
+  if (clampDepth(kLeftMaxDepth)) {
+    p = kLeftMaxDepth;
+    q = kLeftMaxDepth + 1;
+    r = kLeftMaxDepth + 2;
+  }
+  if (p <= 0) return;
+
+  firstSegment(p, 2, 7);
+
+  glPushMatrix();
+  shrink();
+  shift(-0.05f, 0.05f);
+  leanLeft();
+  if (q == 3 && !done) {
+    animateCyl(2, 1);
+  } else if (q > 2) {
+    drawCyl(p);
+  }
+
+  glPushMatrix();
+  shift(-0.05f, 0.05f);
+  leanLeft();
+  if (r == 5 && !done) {
+    animateCyl(4, 2);
+  } else if (r > 4) {
+    drawCyl(p);
+  }
+  theleftX(p - 3, q - 3, r - 3);
+
+  glPopMatrix();
+  shift(0.05f, 0.05f);
+  leanRight();
+  theleftX(p - 2, q - 2, r - 2);
+  glPopMatrix();
+}
+
+// The same walk as a recursion on (p, q, r), with the pending second
+// branches kept on a stack of their own.
+void Tree::thestrangeX() {
+  clampDepth(kStrangeMaxDepth);
+
+  std::vector<depthVals> pending;
+  int p = depth;
+  int q = depth + 1;
+  int r = depth + 2;
+  currLeaf = 0;
+
+  while (p >= 1 || !pending.empty()) {
+    firstSegment(p, 2, 7);
+
+    if (p < 2) {
+      if (pending.empty()) break;
+      const depthVals top = pending.back();
+      pending.pop_back();
+      p = top.getDepth() - 3;
+      q = top.getDepth1() - 3;
+      r = top.getDepth2() - 3;
+      glPopMatrix();
+      shift(0.03f, 0.06f);
+      leanRight();
+    } else {
+      shrink();
+      shift(-0.03f, 0.05f);
+      leanLeft();
+      if (q == 3) {
+        animateCyl(2, 1);
+      } else if (q > 2) {
+        drawCyl(p);
+      }
+
+      glPushMatrix();
+      shrink();
+      shift(-0.05f, 0.05f);
+      leanLeft();
+      if (r == 5) {
+        animateCyl(4, 2);
+      } else if (r > 4) {
+        drawCyl(p);
+      }
+
+      pending.push_back(depthVals(p, q, r));
+      p -= 3;
+      q -= 3;
+      r -= 3;
+    }
+  }
+}
+
+void Tree::drawCyl(int p) {
+  cylinder(kFullSegment, "Something went wrong when creating a gluNewQuadric in Tree::drawCyl( )");
+  if (p <= depth - 1 && depth > 2) drawLeaf();
+}
+
+void Tree::animateCyl(int /*n*/, int /*k*/) {
+  cylinder(static_cast<double>(currGrowth.load(std::memory_order_relaxed)),
+           "Something went wrong when creating a gluNewQuadric in animateCyl( )");
+}
+
+void Tree::drawLeaf() {
+  if (static_cast<unsigned>(currLeaf) < leaves.size()) {
+    glPushMatrix();
+    glRotatef(40, 1, 0, 0);
+    leaves[currLeaf]->move(currGrowth.load(std::memory_order_relaxed));
+    ++currLeaf;
+    glPopMatrix();
+  } else {
+    std::fprintf(stderr, "from Tree::drawLeaf( ): Restarting the list of leaves.\n");
+    currLeaf = 0;
+  }
+}
