@@ -1,0 +1,63 @@
+#include "app/startup.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdlib>
+
+#include "app/globals.h"
+#include "sky/clouds.h"
+#include "tree/tree.h"
+#include "view/tga.h"
+
+namespace {
+
+void setTextureParameters() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
+}  // namespace
+
+void plantTrees() {
+  currTree.store(0);
+  trees.reserve(kMaxTrees);
+  for (int i = 0; i < kMaxTrees; ++i) {
+    trees.push_back(new Tree);
+    trees[i]->init();
+    const float r = static_cast<float>(std::rand()) / 2147483648.0f;
+    treepos[i] = r + r - 1.0f;
+  }
+  // Other threads walk trees up to numTrees: publish only once all are ready.
+  numTrees.store(kMaxTrees, std::memory_order_release);
+}
+
+void uploadClouds() {
+  cloudInit();
+  cloudLoopForever();
+  cloudSetTexture(texture);
+  glGenTextures(1, &ID[0]);
+  glBindTexture(GL_TEXTURE_2D, ID[0]);
+  setTextureParameters();
+  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB, 256, 256, GL_RGB, GL_UNSIGNED_BYTE, texture);
+}
+
+void uploadGrass() {
+  // Both cells and the pixels stay allocated for the whole run.
+  int* width = new int(256);
+  int* height = new int(256);
+  int bytesPerPixel = 4;
+  char path[] = "../grassblades.tga";
+  unsigned char* pixels = rgb_tga(path, width, height);
+  glGenTextures(1, &ID[1]);
+  glBindTexture(GL_TEXTURE_2D, ID[1]);
+  setTextureParameters();
+  // A 24-bit image holds three bytes per pixel: upload it as such, so GL
+  // never reads past its pixels, with rows packed to the byte.
+  const GLenum format = bytesPerPixel == 3 ? GL_RGB : GL_RGBA;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, *width, *height, 0, format, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
