@@ -34,14 +34,23 @@ class LandscapeWindow : public ::testing::Test {
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(m_width, m_height);
     glutInitWindowPosition(50, 50);
-    glutCreateWindow("ARBORVANCE");
+    window_ = glutCreateWindow("ARBORVANCE");
     glEnable(GL_LINE_SMOOTH);
     glutDisplayFunc(displayFunc);
     initialize();
     std::srand(11);
+    trees.clear();
+    currTree.store(0);
+    g_fastgrowth.store(0.0f);
     plantTrees();
     uploadClouds();
     glDisable(GL_TEXTURE_2D);
+  }
+
+  // The window library must let go of the display before the server ends.
+  void TearDown() override {
+    if (window_ != 0) glutDestroyWindow(window_);
+    glutExit();
   }
 
   // Lets the window library deliver its events (map, reshape, display).
@@ -74,6 +83,7 @@ class LandscapeWindow : public ::testing::Test {
   }
 
   XvfbServer xvfb_;
+  int window_ = 0;
 };
 
 TEST_F(LandscapeWindow, ShowsALightBlueSkyOverWhiteGround) {
