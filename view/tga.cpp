@@ -125,6 +125,11 @@ bool readAll(FILE* file, std::vector<unsigned char>& bytes) {
 }  // namespace
 
 unsigned char* rgb_tga(char* path, int* width, int* height) {
+  int bytesPerPixel = 0;
+  return rgb_tga(path, width, height, &bytesPerPixel);
+}
+
+unsigned char* rgb_tga(char* path, int* width, int* height, int* bytesPerPixel) {
   FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
     std::printf("Could not open the file: %s\n", path);
@@ -145,6 +150,7 @@ unsigned char* rgb_tga(char* path, int* width, int* height) {
   }
   switch (image.status) {
     case TgaStatus::Ok:
+      *bytesPerPixel = image.bytesPerPixel;
       return image.pixels.release();
     case TgaStatus::Truncated:
       std::fprintf(stderr, "Truncated image file: %s\n", path);

@@ -38,3 +38,6 @@ TgaResult decodeTga(const unsigned char* data, std::size_t size);
 // on standard output when it cannot be opened, one line on standard error
 // for every other failure.
 unsigned char* rgb_tga(char* path, int* width, int* height);
+// The same, also writing the bytes per pixel (3 or 4) through bytesPerPixel,
+// for a caller that must not assume the file's depth.
+unsigned char* rgb_tga(char* path, int* width, int* height, int* bytesPerPixel);

@@ -301,6 +301,17 @@ TEST_F(TgaFile, LoaderReturnsPixelsAndOverwritesTheSize) {
   delete height;
 }
 
+TEST_F(TgaFile, LoaderCanReportTheDepth) {
+  write(tgaFile({2, 2, 1, 24}, {1, 2, 3, 4, 5, 6}));
+  int width = 0;
+  int height = 0;
+  int bytesPerPixel = 0;
+  unsigned char* pixels = rgb_tga(path(), &width, &height, &bytesPerPixel);
+  EXPECT_EQ(bytesPerPixel, 3);
+  EXPECT_EQ(Bytes(pixels, pixels + 6), (Bytes{3, 2, 1, 6, 5, 4}));
+  delete[] pixels;
+}
+
 using TgaFileDeathTest = TgaFile;
 
 TEST_F(TgaFileDeathTest, MissingFileSaysSoOnStandardOutputAndExitsWithZero) {
