@@ -50,7 +50,7 @@ void uploadGrass() {
   int* height = new int(256);
   int bytesPerPixel = 4;
   char path[] = "../grassblades.tga";
-  unsigned char* pixels = rgb_tga(path, width, height);
+  unsigned char* pixels = rgb_tga(path, width, height, &bytesPerPixel);
   glGenTextures(1, &ID[1]);
   glBindTexture(GL_TEXTURE_2D, ID[1]);
   setTextureParameters();
