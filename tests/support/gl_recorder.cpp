@@ -306,6 +306,10 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, G
                           double(height), double(border), double(format), double(type)});
 }
 
+void GLAPIENTRY glPixelStorei(GLenum pname, GLint param) {
+  record("glPixelStorei", {double(pname), double(param)});
+}
+
 // ---- GLU ----
 
 GLint GLAPIENTRY gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width,
