@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Plays the piece with no screen and no sound card: a private X server and
+# JACK server, the demo performer at the keys, the sound recorded to
+# DIR/arborvance.wav and the window to a picture every second
+# (DIR/frames/) and one contact sheet (DIR/contact-sheet.png), then "q".
+# ARBOR_HEADLESS_SECONDS sets the length (default 70).
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+source "$ARBOR_ROOT/scripts/servers.sh"
+
+out=$1
+seconds=${ARBOR_HEADLESS_SECONDS:-70}
+mkdir -p "$out/frames"
+out=$(cd "$out" && pwd)
+rm -f "$out"/frames/frame-*.png "$out/arborvance.wav" "$out/contact-sheet.png"
+
+start_private_x
+start_private_jack
+start_demo --once
+
+(cd "$ARBOR_BUILD/stage/sounds" && exec ../../arborvance) >"$out/arborvance.out" 2>"$out/arborvance.err" &
+piece=$!
+ARBOR_PIDS+=($piece)
+piece_ready() {
+  kill -0 "$piece" 2>/dev/null || { say "the piece ended early: see $out/arborvance.err"; exit 1; }
+  jack_port_exists "RtApiJack:outport 1" && xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1
+}
+wait_until 30 piece_ready || { say "the piece did not start: see $out/arborvance.err"; exit 1; }
+window=$(xdotool search --name '^ARBORVANCE$' | head -n 1)
+
+jack_rec -f "$out/arborvance.wav" -d "$seconds" -b 16 "RtApiJack:outport 0" "RtApiJack:outport 1" \
+  >"$ARBOR_TMP/jack_rec.log" 2>&1 &
+recorder=$!
+ARBOR_PIDS+=($recorder)
+
+start=$(date +%s)
+for ((i = 1; i <= seconds; i++)); do
+  while (($(date +%s) - start < i)); do sleep 0.05; done
+  import -window "$window" "$(printf '%s/frames/frame-%03d.png' "$out" "$i")" 2>/dev/null || true
+  printf '\rarborvance: recording %d/%d s' "$i" "$seconds" >&2
+done
+printf '\n' >&2
+
+xdotool key --window "$window" q 2>/dev/null || true
+wait_until 5 bash -c "! kill -0 $piece 2>/dev/null" || kill -TERM "$piece" 2>/dev/null || true
+wait "$recorder" 2>/dev/null || true
+
+montage "$out"/frames/frame-*.png -tile 10x -geometry 200x150+2+2 -background white \
+  "$out/contact-sheet.png"
+
+say "sound:         $out/arborvance.wav"
+say "pictures:      $out/frames/ (one a second)"
+say "contact sheet: $out/contact-sheet.png"
+say "the piece's messages: $out/arborvance.err (a finished tree prints its number)"
