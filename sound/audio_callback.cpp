@@ -1,0 +1,28 @@
+#include "sound/audio_callback.h"
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include "app/globals.h"
+#include "sound/synthetizer.h"
+
+int audioCallback(void* outputBuffer, void* /*inputBuffer*/, unsigned int nBufferFrames,
+                  double /*streamTime*/, unsigned int /*status*/, void* /*userData*/) {
+#if defined(__SSE__)
+  // Reverb tails decay into subnormal numbers, which cost many times the
+  // work of normal ones; flushing them to zero is inaudible.
+  _mm_setcsr(_mm_getcsr() | 0x8040);
+#endif
+  double* out = static_cast<double*>(outputBuffer);
+  for (unsigned int i = 0; i < 2 * nBufferFrames; ++i) out[i] = 0.0;
+
+  for (int v = 0; v < kVoices; ++v) {
+    Synthetizer* voice = g_synth[v];
+    for (unsigned int f = 0; f < nBufferFrames; ++f) {
+      out[2 * f] += voice->tick() / 8.0;
+      out[2 * f + 1] = out[2 * f];
+    }
+  }
+  return 0;
+}

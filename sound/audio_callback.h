@@ -1,0 +1,7 @@
+// The stream callback that mixes the eight voices of g_synth into both
+// output channels. Its signature is the audio library's stream callback
+// (the status flags are an unsigned int there too).
+#pragma once
+
+int audioCallback(void* outputBuffer, void* inputBuffer, unsigned int nBufferFrames,
+                  double streamTime, unsigned int status, void* userData);

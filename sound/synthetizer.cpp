@@ -1,0 +1,129 @@
+#include "sound/synthetizer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <stk/Stk.h>
+
+namespace {
+
+const char* const kSoundFiles[3] = {"./fill.wav", "./clockwork.wav", "./whine.wav"};
+
+// The library's default constructor leaves the granulator's file pointer
+// unset, and setVoices copies it into every grain before openFile resets
+// it. A stale value from the heap then makes the grain's wrap-around loop
+// run for ages, or forever, on the audio thread. Zeroed storage gives that
+// pointer the start of the file.
+stk::Granulate* newGranulate() {
+  void* storage = ::operator new(sizeof(stk::Granulate));
+  std::memset(storage, 0, sizeof(stk::Granulate));
+  return new (storage) stk::Granulate;
+}
+
+}  // namespace
+
+Synthetizer::Synthetizer() : reverb(5.0) {
+  sine.setFrequency(220.0);
+  subSine.setFrequency(55.0);
+  saw.setFrequency(55.0);
+  saw.setHarmonics(1);
+
+  env.setAllTimes(0.09, 0.1, 0.9, 0.1);
+  grainEnv.setAllTimes(0.09, 0.1, 0.9, 0.1);
+
+  for (stk::Granulate*& g : grani) {
+    g = newGranulate();
+    g->setRandomFactor(0.2);
+    g->setStretch(100);
+    g->setGrainParameters(400, 50, 10, 50);
+    g->setVoices(10);
+  }
+
+  // The library's own message is the report of a missing or unreadable file.
+  stk::Stk::printErrors(true);
+  stk::Stk::showWarnings(true);
+  for (int slot = 0; slot < 3; ++slot) {
+    try {
+      grani[slot]->openFile(kSoundFiles[slot], false);
+    } catch (const stk::StkError&) {
+      std::exit(1);
+    }
+  }
+
+  currType = 0;
+}
+
+Synthetizer::~Synthetizer() {
+  for (stk::Granulate* g : grani) delete g;
+}
+
+void Synthetizer::noteOn(float frequency, float amplitude) {
+  // The library would print a warning from the audio thread for these.
+  if (!(frequency > 0.0f) || !(amplitude >= 0.0f)) return;
+  noteRing.push(NoteCommand{true, frequency, amplitude});
+}
+
+void Synthetizer::noteOff() { noteRing.push(NoteCommand{false, 0.0f, 0.0f}); }
+
+void Synthetizer::setHarmonics() {
+  pendingHarmonics.store(std::rand() % 10, std::memory_order_release);
+}
+
+void Synthetizer::updateGrani(int treeType) {
+  // A slot outside the three granulators would make tick read past grani.
+  if (treeType < 0 || treeType > 2) return;
+  const int r = std::rand() % 10;
+  const bool keyOn = r >= 8;
+  const double level = treeType == 0 ? 0.6 : 0.04;
+  grainRing.push(GrainCommand{treeType, keyOn, level});
+}
+
+void Synthetizer::applyWaitingCommands() {
+  NoteCommand n;
+  while (noteRing.pop(n)) {
+    if (n.on) {
+      sine.setFrequency(n.frequency);
+      subSine.setFrequency(n.frequency / 4);
+      saw.setFrequency(n.frequency / 2);
+      env.setAttackTarget(n.amplitude);
+      env.keyOn();
+      tunedSine = n.frequency;
+      tunedSubSine = n.frequency / 4;
+      tunedSaw = n.frequency / 2;
+      attackTarget = n.amplitude;
+    } else {
+      env.keyOff();
+    }
+  }
+
+  GrainCommand g;
+  while (grainRing.pop(g)) {
+    currType = g.treeType;
+    if (g.keyOn) {
+      grainEnv.setTarget(g.level);
+      grainEnv.keyOn();
+    } else {
+      grainEnv.keyOff();
+    }
+  }
+
+  if (pendingHarmonics.load(std::memory_order_relaxed) >= 0) {
+    const int h = pendingHarmonics.exchange(-1, std::memory_order_acquire);
+    if (h >= 0) saw.setHarmonics(static_cast<unsigned int>(h));
+  }
+}
+
+double Synthetizer::tick() {
+  applyWaitingCommands();
+
+  const double e = env.tick();
+  const double a = sine.tick();
+  const double b = subSine.tick();
+  const double s = saw.tick();
+  const double tonal = (a + b + s) / 3.0;
+  const double ge = grainEnv.tick();
+  const double g = grani[currType]->tick(0);
+  const double dry = (ge * g + tonal) * e;
+  return reverb.tick(dry, 0);
+}

@@ -1,0 +1,96 @@
+#include "sound/audio_callback.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/globals.h"
+#include "sound/synthetizer.h"
+#include "tests/sound/sound_dir.h"
+
+namespace {
+
+constexpr double kGuard = 12345.0;
+constexpr unsigned int kGuardSlots = 16;
+
+// Eight voices in g_synth, and eight identical voices outside it that the
+// test drives the same way to know what each one outputs.
+class AudioCallbackTest : public ::testing::Test {
+ protected:
+  SoundDir sounds;
+  std::vector<std::unique_ptr<Synthetizer>> mixed, reference;
+
+  void SetUp() override {
+    for (int v = 0; v < kVoices; ++v) {
+      mixed.push_back(std::make_unique<Synthetizer>());
+      reference.push_back(std::make_unique<Synthetizer>());
+      g_synth[v] = mixed.back().get();
+    }
+  }
+  void TearDown() override {
+    for (Synthetizer*& s : g_synth) s = nullptr;
+  }
+
+  void noteOn(int v, float frequency, float amplitude) {
+    mixed[v]->noteOn(frequency, amplitude);
+    reference[v]->noteOn(frequency, amplitude);
+  }
+
+  // One callback of n frames into a buffer with garbage in it and guard
+  // values after it; checks the guards and returns the 2n samples.
+  std::vector<double> callback(unsigned int n) {
+    std::vector<double> buffer(2 * n + kGuardSlots, kGuard);
+    EXPECT_EQ(audioCallback(buffer.data(), nullptr, n, 0.0, 0, nullptr), 0);
+    for (unsigned int i = 2 * n; i < buffer.size(); ++i) {
+      EXPECT_EQ(buffer[i], kGuard) << "written past the buffer at " << i;
+    }
+    buffer.resize(2 * n);
+    return buffer;
+  }
+
+  // What the mix must be: voice by voice, each divided by 8, in this order.
+  std::vector<double> expectedLeft(unsigned int n) {
+    std::vector<double> left(n, 0.0);
+    for (int v = 0; v < kVoices; ++v) {
+      for (unsigned int f = 0; f < n; ++f) left[f] += reference[v]->tick() / 8.0;
+    }
+    return left;
+  }
+};
+
+TEST_F(AudioCallbackTest, SilenceBeforeAnyNoteIsAllZeros) {
+  for (int round = 0; round < 20; ++round) {
+    for (double x : callback(512)) ASSERT_EQ(x, 0.0);
+  }
+}
+
+TEST_F(AudioCallbackTest, OneVoiceAloneIsAnEighthOnBothChannels) {
+  noteOn(3, 440.0f, 0.5f);
+  for (int round = 0; round < 10; ++round) {
+    const std::vector<double> out = callback(512);
+    for (unsigned int f = 0; f < 512; ++f) {
+      const double x = reference[3]->tick();
+      ASSERT_EQ(out[2 * f], x / 8.0) << "frame " << f;
+      ASSERT_EQ(out[2 * f + 1], x / 8.0) << "frame " << f;
+    }
+  }
+}
+
+TEST_F(AudioCallbackTest, EightVoicesMixVoiceByVoiceIntoBothChannels) {
+  for (int v = 0; v < kVoices; ++v) noteOn(v, 110.0f * (v + 1), 0.1f * (v + 1));
+  // A buffer size other than the requested 512 fills exactly its frames.
+  for (unsigned int n : {300u, 512u, 1u, 300u}) {
+    const std::vector<double> out = callback(n);
+    const std::vector<double> left = expectedLeft(n);
+    bool sounding = false;
+    for (unsigned int f = 0; f < n; ++f) {
+      ASSERT_EQ(out[2 * f], left[f]) << "frame " << f << " of " << n;
+      ASSERT_EQ(out[2 * f + 1], out[2 * f]) << "frame " << f << " of " << n;
+      sounding = sounding || out[2 * f] != 0.0;
+    }
+    EXPECT_TRUE(sounding || n == 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include "sound/synthetizer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <stk/ADSR.h>
+
+#include "tests/sound/sound_dir.h"
+#include "tests/sound/synth_test_util.h"
+
+namespace {
+
+constexpr double kRate = 44100.0;
+
+class SynthetizerTest : public ::testing::Test {
+ protected:
+  SoundDir sounds;
+  std::unique_ptr<Synthetizer> voice = std::make_unique<Synthetizer>();
+
+  std::vector<double> render(int n) {
+    std::vector<double> out(n);
+    for (double& x : out) x = voice->tick();
+    return out;
+  }
+  void tickUntilSustain() {
+    for (int i = 0; i < 44100 && voice->noteEnvelopeState() != stk::ADSR::SUSTAIN; ++i) voice->tick();
+    ASSERT_EQ(voice->noteEnvelopeState(), stk::ADSR::SUSTAIN);
+  }
+};
+
+TEST_F(SynthetizerTest, NeverPlayedIsExactlySilentWhateverTheGrainLayerDoes) {
+  seedNextGrainDraw(true);
+  voice->updateGrani(0);
+  bool grainsPlayed = false;
+  for (int i = 0; i < 3 * 44100; ++i) {
+    ASSERT_EQ(voice->tick(), 0.0) << "at tick " << i;
+    grainsPlayed = grainsPlayed || voice->granulatorLastOut(0) != 0.0;
+  }
+  EXPECT_NEAR(voice->grainEnvelopeLevel(), 0.6, 1e-12);
+  EXPECT_TRUE(grainsPlayed);
+}
+
+TEST_F(SynthetizerTest, NoteOffWithoutANoteStaysSilent) {
+  voice->noteOff();
+  for (int i = 0; i < 44100; ++i) ASSERT_EQ(voice->tick(), 0.0) << "at tick " << i;
+}
+
+TEST_F(SynthetizerTest, NoteOnTunesTheThreeOscillatorsFromTheNote) {
+  voice->noteOn(440.0f, 0.5f);
+  voice->tick();
+  EXPECT_EQ(voice->sineFrequency(), 440.0);
+  EXPECT_EQ(voice->subSineFrequency(), 110.0);
+  EXPECT_EQ(voice->sawFrequency(), 220.0);
+  EXPECT_EQ(voice->noteAmplitude(), 0.5);
+  EXPECT_EQ(voice->noteEnvelopeState(), stk::ADSR::ATTACK);
+}
+
+TEST_F(SynthetizerTest, NoteSoundsAtItsFrequencyAndTheTwoLowerOctaves) {
+  voice->noteOn(440.0f, 0.5f);
+  render(10000);  // past attack and decay
+  const std::vector<double> held = render(44100);
+  const double quiet = std::max(powerAt(held, 330.0, kRate), powerAt(held, 660.0, kRate));
+  for (double f : {440.0, 110.0, 220.0}) {
+    EXPECT_GT(powerAt(held, f, kRate), 100.0 * quiet) << f << " Hz";
+    EXPECT_GT(powerAt(held, f, kRate), 1e-4) << f << " Hz";
+  }
+  EXPECT_LT(powerAt(held, 880.0, kRate), powerAt(held, 440.0, kRate) / 100.0)
+      << "the sawtooth keeps a single harmonic";
+}
+
+TEST_F(SynthetizerTest, CommandsBetweenTwoTicksKeepTheirOrder) {
+  voice->noteOn(440.0f, 0.5f);
+  voice->noteOff();
+  voice->tick();
+  EXPECT_NE(voice->noteEnvelopeState(), stk::ADSR::ATTACK);
+
+  voice->noteOff();
+  voice->noteOn(330.0f, 0.5f);
+  voice->tick();
+  EXPECT_EQ(voice->noteEnvelopeState(), stk::ADSR::ATTACK);
+  EXPECT_EQ(voice->sineFrequency(), 330.0);
+}
+
+TEST_F(SynthetizerTest, SecondNoteOnWithoutNoteOffKeepsTheLevelAboveZero) {
+  voice->noteOn(440.0f, 0.5f);
+  tickUntilSustain();
+  EXPECT_NEAR(voice->noteEnvelopeLevel(), 0.9, 1e-12);
+  voice->noteOn(660.0f, 0.2f);
+  double lowest = 1.0;
+  for (int i = 0; i < 40000; ++i) {
+    voice->tick();
+    lowest = std::min(lowest, voice->noteEnvelopeLevel());
+  }
+  EXPECT_GT(lowest, 0.0);
+  EXPECT_EQ(voice->sineFrequency(), 660.0);
+  EXPECT_NEAR(voice->noteEnvelopeLevel(), 0.9, 1e-12) << "every held note settles at 0.9";
+}
+
+TEST_F(SynthetizerTest, ReleaseFromSustainReachesZeroInATenthOfASecond) {
+  voice->noteOn(440.0f, 0.5f);
+  tickUntilSustain();
+  voice->noteOff();
+  int ticks = 0;
+  while (voice->noteEnvelopeLevel() > 0.0 && ticks < 10000) {
+    voice->tick();
+    ++ticks;
+  }
+  EXPECT_NEAR(ticks, 4410, 1);
+  EXPECT_EQ(voice->noteEnvelopeState(), stk::ADSR::IDLE);
+}
+
+TEST_F(SynthetizerTest, UpdateGraniSelectsTheTypesGranulatorEvenWhenTheDrawReleases) {
+  seedNextGrainDraw(false);
+  voice->updateGrani(2);
+  bool whinePlayed = false;
+  for (int i = 0; i < 44100; ++i) {
+    voice->tick();
+    whinePlayed = whinePlayed || voice->granulatorLastOut(2) != 0.0;
+    ASSERT_EQ(voice->granulatorLastOut(0), 0.0) << "fill.wav is not advanced";
+    ASSERT_EQ(voice->granulatorLastOut(1), 0.0) << "clockwork.wav is not advanced";
+  }
+  EXPECT_EQ(voice->currentType(), 2);
+  EXPECT_TRUE(whinePlayed);
+  EXPECT_NE(voice->grainEnvelopeState(), stk::ADSR::ATTACK);
+}
+
+TEST_F(SynthetizerTest, GrainLevelFollowsTheTreeType) {
+  const struct {
+    int type;
+    double level;
+  } cases[] = {{0, 0.6}, {1, 0.04}, {2, 0.04}};
+  for (const auto& c : cases) {
+    seedNextGrainDraw(true);
+    voice->updateGrani(c.type);
+    for (int i = 0; i < 20000; ++i) voice->tick();
+    EXPECT_EQ(voice->currentType(), c.type);
+    EXPECT_NEAR(voice->grainEnvelopeLevel(), c.level, 1e-12) << "type " << c.type;
+  }
+}
+
+TEST_F(SynthetizerTest, GrainLayerIsHeardThroughTheNoteEnvelope) {
+  Synthetizer tonalOnly;
+  voice->noteOn(440.0f, 0.5f);
+  tonalOnly.noteOn(440.0f, 0.5f);
+  seedNextGrainDraw(true);
+  voice->updateGrani(0);
+  double largestDifference = 0.0;
+  for (int i = 0; i < 44100; ++i) {
+    largestDifference = std::max(largestDifference, std::fabs(voice->tick() - tonalOnly.tick()));
+  }
+  EXPECT_GT(largestDifference, 1e-3);
+}
+
+TEST_F(SynthetizerTest, AFullRingRefusesTheNewCommands) {
+  for (unsigned int i = 1; i <= Synthetizer::kRingSize + 6; ++i) voice->noteOn(100.0f * i, 0.5f);
+  voice->tick();
+  EXPECT_EQ(voice->sineFrequency(), 100.0 * Synthetizer::kRingSize);
+  voice->noteOn(50.0f, 0.5f);
+  voice->tick();
+  EXPECT_EQ(voice->sineFrequency(), 50.0) << "room again once drained";
+}
+
+// Control calls from two threads while a third ticks: the sanitizer builds
+// check the hand-over. Commands that find a ring full are dropped, so only
+// the calls made after the producers are done have a known outcome.
+TEST_F(SynthetizerTest, ControlCallsFromOtherThreadsWhileTicking) {
+  std::atomic<int> producersDone{0};
+  std::thread midi([&] {
+    for (int i = 0; i < 2000; ++i) {
+      voice->noteOn(200.0f + i % 50, 0.5f);
+      voice->noteOff();
+    }
+    producersDone.fetch_add(1);
+  });
+  std::thread growth([&] {
+    for (int i = 0; i < 2000; ++i) voice->updateGrani(i % 3);
+    producersDone.fetch_add(1);
+  });
+  bool finite = true;
+  while (producersDone.load() < 2) finite = finite && std::isfinite(voice->tick());
+  midi.join();
+  growth.join();
+  EXPECT_TRUE(finite);
+
+  voice->noteOn(523.0f, 0.5f);
+  voice->updateGrani(1);
+  voice->tick();
+  EXPECT_EQ(voice->sineFrequency(), 523.0);
+  EXPECT_EQ(voice->currentType(), 1);
+  EXPECT_EQ(voice->noteEnvelopeState(), stk::ADSR::ATTACK);
+}
+
+// Granulators built where the heap held large numbers must still start their
+// grains inside the file (a stale grain pointer never wraps back into it).
+TEST(SynthetizerHeap, GrainsStartInTheFileWhateverTheHeapHeldBefore) {
+  SoundDir sounds;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<void*> dirty;
+    for (int i = 0; i < 8; ++i) {
+      dirty.push_back(::operator new(sizeof(stk::Granulate)));
+      std::memset(dirty.back(), 0x7f, sizeof(stk::Granulate));
+    }
+    for (void* p : dirty) ::operator delete(p);
+    Synthetizer voice;
+    seedNextGrainDraw(true);
+    voice.updateGrani(round);
+    bool played = false;
+    for (int i = 0; i < 44100; ++i) {
+      voice.tick();
+      played = played || voice.granulatorLastOut(round) != 0.0;
+    }
+    EXPECT_TRUE(played) << "round " << round;
+  }
+}
+
+struct MissingFileCase {
+  std::vector<SoundFile> present;
+  const char* expectedMessage;  // the whole of standard error
+};
+
+TEST(SynthetizerFiles, TheFirstUnreadableFileEndsTheProcessWithTheLibrarysMessage) {
+  const std::vector<SoundFile>& all = allSoundFiles();
+  const MissingFileCase cases[] = {
+      {{}, "^\\s*[^\n]*\\(\\./fill\\.wav\\)[^\n]*\\s*$"},
+      {{all[0]}, "^\\s*[^\n]*\\(\\./clockwork\\.wav\\)[^\n]*\\s*$"},
+      {{all[0], all[1]}, "^\\s*[^\n]*\\(\\./whine\\.wav\\)[^\n]*\\s*$"},
+  };
+  for (const MissingFileCase& c : cases) {
+    SoundDir dir(c.present);
+    EXPECT_EXIT({ Synthetizer voice; }, ::testing::ExitedWithCode(1), c.expectedMessage)
+        << c.present.size() << " files present";
+  }
+}
+
+TEST(SynthetizerFiles, AFileThatIsNoSoundEndsTheProcess) {
+  SoundDir dir(allSoundFiles());
+  std::FILE* f = std::fopen("clockwork.wav", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("not a sound\n", f);
+  std::fclose(f);
+  EXPECT_EXIT({ Synthetizer voice; }, ::testing::ExitedWithCode(1), "clockwork\\.wav");
+}
+
+}  // namespace
