@@ -60,6 +60,7 @@ void MyMidi::start(RtMidiIn::RtMidiCallback callback, void* /*userData*/) {
   RtMidi::getCompiledApi(apis);
   RtMidiError creationError("no MIDI back end", RtMidiError::UNSPECIFIED);
   bool anyCreated = false;
+  unsigned int count = 0;
   for (RtMidi::Api api : apis) {
     RtMidiIn* candidate = nullptr;
     try {
@@ -69,22 +70,19 @@ void MyMidi::start(RtMidiIn::RtMidiCallback callback, void* /*userData*/) {
       continue;
     }
     anyCreated = true;
-    unsigned int count = 0;
-    try {
-      count = candidate->getPortCount();
-    } catch (RtMidiError& error) {
-      delete midiin;
-      fail(error, candidate);
-    }
     delete midiin;
     midiin = candidate;
+    try {
+      count = midiin->getPortCount();
+    } catch (RtMidiError& error) {
+      fail(error, midiin);
+    }
     if (count > 0) break;
   }
   if (!anyCreated) fail(creationError, midiin);
 
   std::vector<std::string> names;
   try {
-    unsigned int count = midiin->getPortCount();
     for (unsigned int i = 0; i < count; ++i) {
       names.push_back(midiin->getPortName(i));
       std::cerr << names.back() << '\n';

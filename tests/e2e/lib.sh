@@ -1,0 +1,196 @@
+# Shared by the end-to-end scripts; sourced, not run.
+#
+# Gives each script a private JACK server (dummy driver, so no sound card is
+# needed) and, when asked, a private X server; starts programs beside them,
+# drives the MIDI sender through a pipe and records the piece's output.
+# Everything started here is ended when the script exits.
+#
+# Waits are bounded polls: the scripts never rely on how long a step takes.
+
+set -uo pipefail
+
+E2E_WORK="$(mktemp -d "${TMPDIR:-/tmp}/arbor_e2e.XXXXXX")"
+E2E_PIDS=()
+E2E_FDS=()
+E2E_LOGS=()
+
+e2e_log() { printf 'e2e: %s\n' "$*" >&2; }
+
+# Ends the started programs, newest first, then the servers.
+e2e_cleanup() {
+  local fd i pid
+  for fd in "${E2E_FDS[@]}"; do eval "exec ${fd}>&-" 2>/dev/null; done
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${E2E_PIDS[i]}
+    kill -TERM "$pid" 2>/dev/null || continue
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  if [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_WORK"; else e2e_log "kept $E2E_WORK"; fi
+}
+trap e2e_cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Shows the logs of everything started, then fails the script.
+e2e_fail() {
+  local f
+  e2e_log "FAIL: $*"
+  for f in "${E2E_LOGS[@]}"; do
+    [ -s "$f" ] || continue
+    printf -- '----- %s\n' "${f#"$E2E_WORK"/}" >&2
+    tail -n 40 "$f" >&2
+  done
+  exit 1
+}
+
+# e2e_wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
+e2e_wait_until() {
+  local limit=$1 tries
+  shift
+  tries=$(awk -v s="$limit" 'BEGIN { print int(s * 10) + 1 }')
+  while ((tries-- > 0)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# e2e_start_jack [PERIOD]: a JACK server of its own at 44100 Hz.
+e2e_start_jack() {
+  local period=${1:-512}
+  export JACK_DEFAULT_SERVER="arbor_e2e_$$_${RANDOM}"
+  E2E_LOGS+=("$E2E_WORK/jackd.log")
+  jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 44100 -p "$period" \
+    >"$E2E_WORK/jackd.log" 2>&1 &
+  E2E_PIDS+=($!)
+  jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 ||
+    e2e_fail "the JACK server $JACK_DEFAULT_SERVER did not come up"
+  e2e_wait_until 10 e2e_has_port 'system:playback_1' ||
+    e2e_fail "the JACK server has no playback ports"
+}
+
+# e2e_start_x: an X server of its own; Xvfb picks a free display itself.
+e2e_start_x() {
+  local number=""
+  E2E_LOGS+=("$E2E_WORK/xvfb.log")
+  : >"$E2E_WORK/display"
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp \
+    9>"$E2E_WORK/display" >"$E2E_WORK/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  e2e_wait_until 20 grep -q '[0-9]' "$E2E_WORK/display" || e2e_fail "Xvfb did not start"
+  number=$(tr -dc '0-9' <"$E2E_WORK/display")
+  export DISPLAY=":$number"
+}
+
+e2e_has_port() { jack_lsp 2>/dev/null | grep -qxF -- "$1"; }
+
+# e2e_connected A B: true once JACK port A is connected to port B.
+e2e_connected() {
+  jack_lsp -c 2>/dev/null | awk -v a="$1" -v b="$2" '
+    /^   / { if (port == a && substr($0, 4) == b) found = 1; next }
+    { port = $0 }
+    END { exit !found }'
+}
+
+# e2e_start_sender NAME CLIENT PORT: a MIDI source CLIENT:PORT, fed through
+# the file descriptor stored in E2E_SENDER_FD_<NAME>.
+e2e_start_sender() {
+  local name=$1 client=$2 port=$3 fifo="$E2E_WORK/$1.fifo" fd
+  mkfifo "$fifo"
+  E2E_LOGS+=("$E2E_WORK/$name.log")
+  "$E2E_SENDER" --client "$client" --port "$port" <"$fifo" >"$E2E_WORK/$name.log" 2>&1 &
+  E2E_PIDS+=($!)
+  exec {fd}>"$fifo"
+  E2E_FDS+=("$fd")
+  printf -v "E2E_SENDER_FD_$name" '%s' "$fd"
+  e2e_wait_until 10 e2e_has_port "$client:$port" || e2e_fail "the sender $client:$port did not appear"
+}
+
+# e2e_send NAME LINE...: script lines for the sender NAME.
+e2e_send() {
+  local name=$1 fdvar="E2E_SENDER_FD_$1"
+  shift
+  printf '%s\n' "$@" >&"${!fdvar}"
+}
+
+# e2e_start_program NAME DIR COMMAND...: runs COMMAND in DIR; its output
+# goes to $E2E_WORK/NAME.out and NAME.err, its pid to E2E_PID_<NAME>.
+e2e_start_program() {
+  local name=$1 dir=$2
+  shift 2
+  E2E_LOGS+=("$E2E_WORK/$name.out" "$E2E_WORK/$name.err")
+  (cd "$dir" && exec "$@") >"$E2E_WORK/$name.out" 2>"$E2E_WORK/$name.err" &
+  E2E_PIDS+=($!)
+  printf -v "E2E_PID_$name" '%s' "$!"
+}
+
+# e2e_wait_exit PID SECONDS: waits for the program to end; its status goes
+# to E2E_STATUS. Fails when it is still running after SECONDS.
+e2e_wait_exit() {
+  local pid=$1
+  e2e_wait_until "$2" e2e_gone "$pid" || e2e_fail "process $pid still running after $2 s"
+  wait "$pid"
+  E2E_STATUS=$?
+}
+e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# e2e_record FILE SECONDS PORT...: records the ports (16-bit WAV) in the
+# background and returns once the recorder listens to all of them; the
+# recorder's pid goes to E2E_REC_PID.
+e2e_record() {
+  local file=$1 seconds=$2 port i
+  shift 2
+  E2E_LOGS+=("$E2E_WORK/jack_rec.log")
+  jack_rec -f "$file" -d "$seconds" -b 16 "$@" >"$E2E_WORK/jack_rec.log" 2>&1 &
+  E2E_REC_PID=$!
+  E2E_PIDS+=($!)
+  i=1
+  for port in "$@"; do
+    e2e_wait_until 10 e2e_connected "$port" "jackrec:input$i" ||
+      e2e_fail "the recorder did not connect to $port"
+    i=$((i + 1))
+  done
+}
+
+# e2e_value FILE KEY: the value of a "key value" line of the wav probe.
+e2e_value() { awk -v k="$2" '$1 == k { print $2 }' "$1"; }
+
+# e2e_check "EXPRESSION" WHAT: an awk condition on numbers, or a failure.
+e2e_check() { awk "BEGIN { exit !($1) }" || e2e_fail "$2 ($1)"; }
+
+# e2e_args PIECE SENDER PROBE SOUNDS: the programs under test and the folder
+# the piece runs in (it reads ./fill.wav and ../grassblades.tga from there).
+e2e_args() {
+  [ $# -ge 4 ] || { e2e_log "usage: $0 PIECE SENDER PROBE SOUNDS_DIR"; exit 2; }
+  E2E_PIECE=$1 E2E_SENDER=$2 E2E_PROBE=$3 E2E_SOUNDS=$4
+}
+
+# The piece's own ports in the JACK graph.
+E2E_MIDI_IN='RtMidi Input Client:RtMidi Input'
+E2E_OUT_L='RtApiJack:outport 0'
+E2E_OUT_R='RtApiJack:outport 1'
+
+# e2e_start_piece SOURCE: starts the piece, with the MIDI sources already
+# there; returns once its audio stream runs and its MIDI input listens to
+# SOURCE.
+e2e_start_piece() {
+  E2E_SOURCE=$1
+  e2e_start_program piece "$E2E_SOUNDS" "$E2E_PIECE"
+  e2e_wait_until 30 e2e_piece_ready || e2e_fail "the piece did not start its stream"
+}
+e2e_piece_ready() {
+  e2e_gone "$E2E_PID_piece" && e2e_fail "the piece ended early"
+  grep -q '^stream latency: ' "$E2E_WORK/piece.out" &&
+    e2e_connected "$E2E_SOURCE" "$E2E_MIDI_IN" &&
+    e2e_has_port "$E2E_OUT_L" && e2e_has_port "$E2E_OUT_R"
+}
+
+# e2e_probe NAME ARGS...: runs the wav probe on the recording, keeping its
+# output in $E2E_WORK/NAME.txt and echoing it for the test log.
+e2e_probe() {
+  local name=$1
+  shift
+  "$E2E_PROBE" "$E2E_WORK/out.wav" "$@" >"$E2E_WORK/$name.txt" || e2e_fail "wav probe $*"
+  sed "s/^/  $name: /" "$E2E_WORK/$name.txt" >&2
+}

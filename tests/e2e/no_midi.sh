@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Without any MIDI source the piece ends with status 1 after the MIDI
+# library's message, before its audio stream starts.
+source "$(dirname "$0")/lib.sh"
+e2e_args "$@"
+e2e_start_jack
+e2e_start_x
+e2e_start_program piece "$E2E_SOUNDS" "$E2E_PIECE"
+e2e_wait_exit "$E2E_PID_piece" 30
+[ "$E2E_STATUS" -eq 1 ] || e2e_fail "exit status $E2E_STATUS, not 1"
+
+last=$(grep -v '^$' "$E2E_WORK/piece.err" | tail -n 1)
+[ -n "$last" ] || e2e_fail "no message"
+case "$last" in *::*) ;; *) e2e_fail "the last line is not the MIDI library's message: $last" ;; esac
+[ "$(grep -cxF -- "$last" "$E2E_WORK/piece.err")" -eq 1 ] || e2e_fail "the message is repeated"
+grep -q 'Buffer size defined by RtAudio' "$E2E_WORK/piece.err" && e2e_fail "the audio stream was opened"
+e2e_log "pass: status 1 after: $last"

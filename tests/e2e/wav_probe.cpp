@@ -1,0 +1,185 @@
+// wav_probe: measures a recording for the end-to-end tests.
+//
+//   wav_probe FILE info                 rate, channels, frames, seconds
+//   wav_probe FILE onset                first frame with a sample not 0
+//   wav_probe FILE rms FROM TO          RMS of each channel
+//   wav_probe FILE tones FROM TO F...   amplitude of each frequency, left channel
+//   wav_probe FILE maxdiff              largest |left - right|
+//
+// FROM and TO are seconds from the start, or "onset+S" / "end-S". Reads
+// 16-bit PCM and 32-bit float WAV files. Prints "name value" lines.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Wav {
+  unsigned rate = 0;
+  unsigned channels = 0;
+  std::vector<std::vector<double>> samples;  // per channel
+  std::size_t frames() const { return samples.empty() ? 0 : samples[0].size(); }
+};
+
+[[noreturn]] void die(const std::string& why) {
+  std::cerr << "wav_probe: " << why << std::endl;
+  std::exit(2);
+}
+
+std::uint32_t le(const unsigned char* p, int n) {
+  std::uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+Wav readWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    die("not a WAV file: " + path);
+  Wav wav;
+  unsigned format = 0, bits = 0;
+  std::size_t pos = 12;
+  while (pos + 8 <= bytes.size()) {
+    const unsigned char* chunk = bytes.data() + pos;
+    std::size_t size = le(chunk + 4, 4);
+    std::size_t body = pos + 8;
+    if (size > bytes.size() - body) size = bytes.size() - body;  // a recording cut short
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+      format = le(bytes.data() + body, 2);
+      wav.channels = le(bytes.data() + body + 2, 2);
+      wav.rate = le(bytes.data() + body + 4, 4);
+      bits = le(bytes.data() + body + 14, 2);
+      if (format == 0xFFFE && size >= 26) format = le(bytes.data() + body + 24, 2);
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (wav.channels == 0) die("data before format");
+      bool pcm16 = format == 1 && bits == 16;
+      bool float32 = format == 3 && bits == 32;
+      if (!pcm16 && !float32) die("only 16-bit PCM and 32-bit float are read");
+      std::size_t width = bits / 8;
+      std::size_t frames = size / (width * wav.channels);
+      wav.samples.assign(wav.channels, std::vector<double>(frames));
+      const unsigned char* p = bytes.data() + body;
+      for (std::size_t f = 0; f < frames; ++f) {
+        for (unsigned c = 0; c < wav.channels; ++c, p += width) {
+          if (pcm16) {
+            wav.samples[c][f] = static_cast<std::int16_t>(le(p, 2)) / 32768.0;
+          } else {
+            std::uint32_t u = le(p, 4);
+            float v;
+            std::memcpy(&v, &u, 4);
+            wav.samples[c][f] = v;
+          }
+        }
+      }
+      return wav;
+    }
+    pos = body + size + (size & 1);
+  }
+  die("no data in " + path);
+}
+
+long onsetFrame(const Wav& wav) {
+  for (std::size_t f = 0; f < wav.frames(); ++f)
+    for (unsigned c = 0; c < wav.channels; ++c)
+      if (wav.samples[c][f] != 0.0) return static_cast<long>(f);
+  return -1;
+}
+
+// A time as seconds from the start, or relative to the onset or the end.
+std::size_t frameAt(const Wav& wav, const std::string& text) {
+  double base = 0.0;
+  std::string rest = text;
+  if (text.rfind("onset", 0) == 0) {
+    long onset = onsetFrame(wav);
+    if (onset < 0) die("no onset in the recording");
+    base = static_cast<double>(onset) / wav.rate;
+    rest = text.substr(5);
+  } else if (text.rfind("end", 0) == 0) {
+    base = static_cast<double>(wav.frames()) / wav.rate;
+    rest = text.substr(3);
+  }
+  double offset = 0.0;
+  if (!rest.empty()) {
+    char* end = nullptr;
+    offset = std::strtod(rest.c_str(), &end);
+    if (*end != '\0') die("bad time: " + text);
+  }
+  double seconds = base + offset;
+  if (seconds < 0.0) seconds = 0.0;
+  std::size_t frame = static_cast<std::size_t>(seconds * wav.rate + 0.5);
+  return frame > wav.frames() ? wav.frames() : frame;
+}
+
+void span(const Wav& wav, const char* from, const char* to, std::size_t& a, std::size_t& b) {
+  a = frameAt(wav, from);
+  b = frameAt(wav, to);
+  if (b <= a) die(std::string("empty window ") + from + " .. " + to);
+}
+
+// Amplitude of one frequency through a Hann window, by the Goertzel recurrence.
+double toneAmplitude(const std::vector<double>& x, std::size_t a, std::size_t b, double freq, unsigned rate) {
+  const double pi = 3.14159265358979323846;
+  std::size_t n = b - a;
+  double w = 2.0 * pi * freq / rate;
+  double coeff = 2.0 * std::cos(w);
+  double s1 = 0.0, s2 = 0.0, windowSum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double hann = 0.5 - 0.5 * std::cos(2.0 * pi * i / (n - 1));
+    windowSum += hann;
+    double s = x[a + i] * hann + coeff * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  double re = s1 - s2 * std::cos(w);
+  double im = s2 * std::sin(w);
+  return 2.0 * std::sqrt(re * re + im * im) / windowSum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) die("usage: wav_probe FILE info|onset|rms|tones|maxdiff ...");
+  Wav wav = readWav(argv[1]);
+  std::string what = argv[2];
+  std::cout.precision(6);
+  if (what == "info") {
+    std::cout << "rate " << wav.rate << "\nchannels " << wav.channels << "\nframes " << wav.frames()
+              << "\nseconds " << static_cast<double>(wav.frames()) / wav.rate << "\n";
+  } else if (what == "onset") {
+    long onset = onsetFrame(wav);
+    std::cout << "onset_frame " << onset << "\nonset_seconds "
+              << (onset < 0 ? -1.0 : static_cast<double>(onset) / wav.rate) << "\n";
+  } else if (what == "rms" && argc == 5) {
+    std::size_t a, b;
+    span(wav, argv[3], argv[4], a, b);
+    for (unsigned c = 0; c < wav.channels; ++c) {
+      double sum = 0.0;
+      for (std::size_t f = a; f < b; ++f) sum += wav.samples[c][f] * wav.samples[c][f];
+      std::cout << "rms" << c << " " << std::sqrt(sum / (b - a)) << "\n";
+    }
+  } else if (what == "tones" && argc >= 6) {
+    std::size_t a, b;
+    span(wav, argv[3], argv[4], a, b);
+    for (int i = 5; i < argc; ++i) {
+      double freq = std::strtod(argv[i], nullptr);
+      std::cout << "tone" << argv[i] << " " << toneAmplitude(wav.samples[0], a, b, freq, wav.rate) << "\n";
+    }
+  } else if (what == "maxdiff") {
+    if (wav.channels < 2) die("maxdiff needs two channels");
+    double most = 0.0;
+    for (std::size_t f = 0; f < wav.frames(); ++f)
+      most = std::fmax(most, std::fabs(wav.samples[0][f] - wav.samples[1][f]));
+    std::cout << "maxdiff " << most << "\n";
+  } else {
+    die("unknown measurement or wrong arguments: " + what);
+  }
+  return 0;
+}
