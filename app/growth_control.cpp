@@ -1,0 +1,106 @@
+#include "app/growth_control.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+
+#include "app/globals.h"
+#include "midi/midi_event.h"
+#include "sound/synthetizer.h"
+#include "tree/tree.h"
+
+namespace {
+
+void scanNotes(const std::vector<unsigned char>& bytes) {
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char status = bytes[i];
+    if (status != 0x90 && status != 0x80) continue;
+    // A status byte cut off by the end of the message carries no note.
+    if (i + 2 >= n) continue;
+    const int note = bytes[i + 1];
+    const int velocity = bytes[i + 2];
+
+    if (status == 0x90 && velocity != 0) {
+      g_midiQ.addMidiEvent(note, velocity);
+      g_soundNote[g_currSound.load()] = note;
+    }
+    if (status == 0x80 || (status == 0x90 && velocity == 0)) {
+      for (int j = 0; j < kVoices; ++j) {
+        if (g_soundNote[j] == note) {
+          g_synth[j]->noteOff();
+          g_soundNote[j] = -1;
+        }
+      }
+    }
+  }
+}
+
+void setGrowthLevel() {
+  int held = 0;
+  for (int j = 0; j < kVoices; ++j) {
+    if (g_soundNote[j] != -1) ++held;
+  }
+  g_keepGrowing = held >= 1 && held <= 2;
+  g_keepGrowing1 = held >= 3 && held <= 5;
+  g_keepGrowing2 = held >= 6;
+}
+
+void soundNextEvent() {
+  MidiEvent* e = g_midiQ.getNextMidiEvent();
+  if (e == nullptr) return;
+  const float frequency = static_cast<float>(440.0 * std::pow(2.0, (e->getPitch() - 69) / 12.0));
+  const float amplitude = static_cast<float>(e->getVelocity()) / 128.0f;
+  int voice = g_currSound.load();
+  g_synth[voice]->noteOn(frequency, amplitude);
+  ++voice;
+  if (voice > 7) voice = 0;
+  g_currSound = voice;
+}
+
+void addGrowth(double increment) {
+  g_growth = static_cast<float>(static_cast<double>(g_growth.load()) + increment);
+}
+
+}  // namespace
+
+void midiCallback(double /*timeStamp*/, std::vector<unsigned char>* message, void* /*userData*/) {
+  scanNotes(*message);
+  setGrowthLevel();
+  soundNextEvent();
+}
+
+void growthStep() {
+  if (g_keepGrowing) {
+    addGrowth(0.01);
+  } else if (g_keepGrowing1) {
+    addGrowth(0.02);
+  } else if (g_keepGrowing2) {
+    addGrowth(0.03);
+  }
+
+  if (g_growth > 0.5f) {
+    g_fastgrowth = static_cast<float>(static_cast<double>(g_fastgrowth.load()) + 1.0);
+    g_growth = 0.0f;
+    // Once every tree is done there is no current tree to take a type from.
+    const int count = numTrees.load(std::memory_order_acquire);
+    const int current = currTree.load();
+    if (current >= 0 && current < count) {
+      g_synth[g_currSound.load()]->updateGrani(trees[current]->getType());
+    }
+  }
+
+  const int count = numTrees.load(std::memory_order_acquire);
+  const float g = g_growth;
+  for (int i = 0; i < count; ++i) trees[i]->updateGrowth(g);
+}
+
+void* growth(void* /*unused*/) {
+  std::fprintf(stderr, "Starting growth thread!\n");
+  for (;;) {
+    growthStep();
+    usleep(50000);
+  }
+}

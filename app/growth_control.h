@@ -1,0 +1,15 @@
+// Growth control: MIDI notes become voices and a growth level; the growth
+// thread grows the current tree at that level and steps its depth.
+#pragma once
+
+#include <vector>
+
+// MIDI input thread, once per incoming message. Time stamp and user data
+// are not used.
+void midiCallback(double timeStamp, std::vector<unsigned char>* message, void* userData);
+
+// The growth thread's routine: a growth step every 50 ms, forever.
+void* growth(void* unused);
+
+// One growth step, without the sleep that follows it.
+void growthStep();

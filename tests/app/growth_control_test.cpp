@@ -1,0 +1,279 @@
+#include "app/growth_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <stk/ADSR.h>
+
+#include "app/globals.h"
+#include "sound/synthetizer.h"
+#include "tests/sound/sound_dir.h"
+#include "tests/sound/synth_test_util.h"
+#include "tree/tree.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Eight real voices over test-made sound files, and the shared state as
+// start-up leaves it before the first MIDI message.
+class GrowthControlTest : public ::testing::Test {
+ protected:
+  SoundDir sounds;
+  std::vector<std::unique_ptr<Synthetizer>> voices;
+  std::vector<std::unique_ptr<Tree>> ownedTrees;
+
+  void SetUp() override {
+    for (int v = 0; v < kVoices; ++v) {
+      voices.push_back(std::make_unique<Synthetizer>());
+      g_synth[v] = voices.back().get();
+      g_soundNote[v] = -1;
+    }
+    g_currSound = 0;
+    g_keepGrowing = g_keepGrowing1 = g_keepGrowing2 = false;
+    g_growth = 0.0f;
+    g_fastgrowth = 0.0f;
+    numTrees.store(0, std::memory_order_release);
+    currTree = 0;
+    trees.clear();
+    while (g_midiQ.getNextMidiEvent() != nullptr) {
+    }
+  }
+  void TearDown() override {
+    for (Synthetizer*& s : g_synth) s = nullptr;
+    numTrees.store(0, std::memory_order_release);
+    trees.clear();
+  }
+
+  static void send(Bytes bytes) { midiCallback(0.0, &bytes, nullptr); }
+  static void press(int note, int velocity = 100) { send({0x90, (unsigned char)note, (unsigned char)velocity}); }
+  static void release(int note) { send({0x80, (unsigned char)note, 64}); }
+
+  // Lets voice v take in its waiting commands.
+  Synthetizer& applied(int v) {
+    voices[v]->tick();
+    return *voices[v];
+  }
+  static int level() {
+    const int set = g_keepGrowing + g_keepGrowing1 + g_keepGrowing2;
+    if (set > 1) return -1;
+    return g_keepGrowing ? 1 : g_keepGrowing1 ? 2 : g_keepGrowing2 ? 3 : 0;
+  }
+  bool sounding(int v) {
+    const int s = applied(v).noteEnvelopeState();
+    return s == stk::ADSR::ATTACK || s == stk::ADSR::DECAY || s == stk::ADSR::SUSTAIN;
+  }
+  bool released(int v) { return applied(v).noteEnvelopeState() == stk::ADSR::RELEASE; }
+  bool silent(int v) { return applied(v).noteEnvelopeState() == stk::ADSR::IDLE; }
+
+  // A row of trees of the given types, published as start-up does.
+  void plantTrees(const std::vector<int>& types) {
+    for (int type : types) {
+      for (unsigned int seed = 1;; ++seed) {
+        std::srand(seed);
+        auto t = std::make_unique<Tree>();
+        t->init();
+        if (t->getType() == type) {
+          trees.push_back(t.get());
+          ownedTrees.push_back(std::move(t));
+          break;
+        }
+      }
+    }
+    numTrees.store(static_cast<int>(trees.size()), std::memory_order_release);
+  }
+};
+
+TEST_F(GrowthControlTest, NoteOnSoundsOnTheNextVoiceAndSetsLevelOne) {
+  press(69, 64);
+  Synthetizer& v0 = applied(0);
+  EXPECT_EQ(v0.sineFrequency(), 440.0);
+  EXPECT_EQ(v0.noteAmplitude(), 0.5);
+  EXPECT_EQ(v0.noteEnvelopeState(), stk::ADSR::ATTACK);
+  EXPECT_EQ(g_soundNote[0], 69);
+  EXPECT_EQ(g_currSound.load(), 1);
+  EXPECT_EQ(level(), 1);
+  for (int v = 1; v < kVoices; ++v) EXPECT_TRUE(silent(v)) << "voice " << v;
+}
+
+TEST_F(GrowthControlTest, FrequencyAndAmplitudeFromNoteAndVelocity) {
+  press(60, 127);
+  Synthetizer& v0 = applied(0);
+  EXPECT_NEAR(v0.sineFrequency(), 261.62558, 1e-4);
+  EXPECT_EQ(v0.sineFrequency(), static_cast<float>(440.0 * std::pow(2.0, -9 / 12.0)));
+  EXPECT_EQ(v0.noteAmplitude(), 0.9921875);
+}
+
+TEST_F(GrowthControlTest, VelocityZeroReleasesTheNoteAndSoundsNothing) {
+  press(64);
+  ASSERT_TRUE(sounding(0));
+  press(64, 0);
+  EXPECT_TRUE(released(0));
+  EXPECT_EQ(g_soundNote[0], -1);
+  EXPECT_EQ(g_currSound.load(), 1);
+  EXPECT_TRUE(silent(1));
+  EXPECT_EQ(level(), 0);
+}
+
+TEST_F(GrowthControlTest, NotesOfTheSecondChannelAreIgnored) {
+  send({0x91, 60, 100});
+  EXPECT_TRUE(silent(0));
+  EXPECT_EQ(g_soundNote[0], -1);
+  EXPECT_EQ(g_currSound.load(), 0);
+
+  press(60);
+  send({0x81, 60, 0});
+  EXPECT_TRUE(sounding(0));
+  EXPECT_EQ(g_soundNote[0], 60);
+  EXPECT_EQ(level(), 1);
+}
+
+TEST_F(GrowthControlTest, LevelFollowsTheHeldCount) {
+  const struct {
+    bool on;
+    int note;
+    int level;
+  } steps[] = {{true, 60, 1},  {true, 62, 1},  {true, 64, 2},  {false, 62, 1}, {true, 65, 2},
+               {true, 67, 2},  {true, 69, 2},  {true, 71, 3},  {true, 72, 3},  {false, 60, 3},
+               {false, 64, 2}, {false, 65, 2}, {false, 67, 2}, {false, 69, 1}, {false, 71, 1},
+               {false, 72, 0}};
+  for (const auto& s : steps) {
+    s.on ? press(s.note) : release(s.note);
+    EXPECT_EQ(level(), s.level) << (s.on ? "on " : "off ") << s.note;
+  }
+  g_growth = 0.25f;
+  for (int i = 0; i < 10; ++i) growthStep();
+  EXPECT_EQ(g_growth.load(), 0.25f) << "no level, no growth";
+}
+
+TEST_F(GrowthControlTest, TheSameNoteTwiceTakesTwoVoicesAndOneReleaseFreesBoth) {
+  press(60);
+  press(60);
+  EXPECT_TRUE(sounding(0));
+  EXPECT_TRUE(sounding(1));
+  EXPECT_EQ(g_soundNote[0], 60);
+  EXPECT_EQ(g_soundNote[1], 60);
+  release(60);
+  EXPECT_TRUE(released(0));
+  EXPECT_TRUE(released(1));
+  EXPECT_EQ(g_soundNote[0], -1);
+  EXPECT_EQ(g_soundNote[1], -1);
+  EXPECT_EQ(level(), 0);
+}
+
+TEST_F(GrowthControlTest, TheNinthNoteTakesOverAVoiceAndTheOldReleaseFindsNothing) {
+  for (int i = 0; i < 8; ++i) press(60 + i);
+  EXPECT_EQ(g_currSound.load(), 0);
+  press(80);
+  EXPECT_EQ(g_soundNote[0], 80);
+  EXPECT_EQ(applied(0).sineFrequency(), static_cast<float>(440.0 * std::pow(2.0, 11 / 12.0)));
+  EXPECT_EQ(g_currSound.load(), 1);
+  EXPECT_EQ(level(), 3);
+  release(60);
+  EXPECT_TRUE(sounding(0));
+  EXPECT_EQ(g_soundNote[0], 80);
+  EXPECT_EQ(level(), 3);
+}
+
+TEST_F(GrowthControlTest, TwoNoteOnsInOneMessageSoundOneNowAndOneAtTheNextMessage) {
+  send({0x90, 60, 100, 0x90, 62, 90});
+  EXPECT_EQ(applied(0).sineFrequency(), static_cast<float>(440.0 * std::pow(2.0, -9 / 12.0)));
+  EXPECT_EQ(g_soundNote[0], 62) << "both note numbers went to the same entry";
+  EXPECT_TRUE(silent(1));
+  EXPECT_EQ(g_currSound.load(), 1);
+
+  send({0xF8});  // a timing clock: not a note, still sounds the waiting event
+  EXPECT_EQ(applied(1).sineFrequency(), static_cast<float>(440.0 * std::pow(2.0, -7 / 12.0)));
+  EXPECT_EQ(applied(1).noteAmplitude(), 90.0f / 128.0f);
+  EXPECT_EQ(g_currSound.load(), 2);
+}
+
+TEST_F(GrowthControlTest, ANoteStatusCutOffByTheMessageEndIsNoNote) {
+  press(60);  // voice 0 holds 60
+  for (const Bytes& b : {Bytes{0x90}, Bytes{0x90, 61}, Bytes{0x80}, Bytes{0x80, 60},
+                         Bytes{0x90, 62, 100, 0x90, 63}}) {
+    send(b);
+  }
+  EXPECT_TRUE(sounding(0));
+  EXPECT_EQ(g_soundNote[0], 60);
+  EXPECT_EQ(g_soundNote[1], 62) << "the whole note before the cut-off one counts";
+  EXPECT_TRUE(sounding(1));
+  for (int v = 2; v < kVoices; ++v) EXPECT_EQ(g_soundNote[v], -1);
+  EXPECT_EQ(g_currSound.load(), 2);
+  EXPECT_EQ(g_midiQ.getNextMidiEvent(), nullptr);
+}
+
+TEST_F(GrowthControlTest, DepthStepComesAfter51Or25Or17GrowthSteps) {
+  const struct {
+    std::atomic<bool>* flag;
+    int steps;
+  } cases[] = {{&g_keepGrowing, 51}, {&g_keepGrowing1, 25}, {&g_keepGrowing2, 17}};
+  for (const auto& c : cases) {
+    g_keepGrowing = g_keepGrowing1 = g_keepGrowing2 = false;
+    *c.flag = true;
+    g_growth = 0.0f;
+    g_fastgrowth = 0.0f;
+    int n = 0;
+    while (g_fastgrowth.load() == 0.0f && n < 1000) {
+      growthStep();
+      ++n;
+    }
+    EXPECT_EQ(n, c.steps);
+    EXPECT_EQ(g_growth.load(), 0.0f);
+    EXPECT_EQ(g_fastgrowth.load(), 1.0f);
+  }
+}
+
+TEST_F(GrowthControlTest, ExactlyOneHalfTakesNoStep) {
+  g_growth = 0.5f;
+  growthStep();
+  EXPECT_EQ(g_fastgrowth.load(), 0.0f);
+  EXPECT_EQ(g_growth.load(), 0.5f);
+}
+
+TEST_F(GrowthControlTest, DepthStepSwitchesTheNextVoiceToTheCurrentTreesType) {
+  plantTrees({0, 1, 2, 0});
+  currTree = 2;
+  g_currSound = 5;
+  g_growth = 0.55f;
+  growthStep();
+  EXPECT_EQ(g_fastgrowth.load(), 1.0f);
+  for (int v = 0; v < kVoices; ++v) {
+    EXPECT_EQ(applied(v).currentType(), v == 5 ? 2 : 0) << "voice " << v;
+  }
+  for (Tree* t : trees) EXPECT_EQ(t->getGrowth(), 0.0f);
+}
+
+TEST_F(GrowthControlTest, EveryTreeGetsTheSameGrowthValue) {
+  plantTrees({1, 0, 2});
+  g_keepGrowing1 = true;
+  g_growth = 0.3f;
+  growthStep();
+  const float expected = static_cast<float>(static_cast<double>(0.3f) + 0.02);
+  EXPECT_EQ(g_growth.load(), expected);
+  for (Tree* t : trees) EXPECT_EQ(t->getGrowth(), expected);
+}
+
+TEST_F(GrowthControlTest, AStepAfterEveryTreeIsDoneTouchesNoVoice) {
+  plantTrees({2, 1});
+  currTree = 2;  // every tree done
+  g_currSound = 3;
+  g_growth = 0.6f;
+  growthStep();
+  EXPECT_EQ(g_fastgrowth.load(), 1.0f);
+  EXPECT_EQ(g_growth.load(), 0.0f);
+  for (int v = 0; v < kVoices; ++v) EXPECT_EQ(applied(v).currentType(), 0) << "voice " << v;
+}
+
+TEST_F(GrowthControlTest, BeforeTheTreesExistAStepTouchesNoVoice) {
+  g_growth = 0.6f;
+  growthStep();
+  EXPECT_EQ(g_fastgrowth.load(), 1.0f);
+  for (int v = 0; v < kVoices; ++v) EXPECT_EQ(applied(v).currentType(), 0) << "voice " << v;
+}
+
+}  // namespace
