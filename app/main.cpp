@@ -1,1 +1,70 @@
-int main() { return 0; }
+// ARBORVANCE: start-up in the order the threads and callbacks depend on.
+#include <GL/freeglut.h>
+#include <stk/Stk.h>
+#include <stk/Thread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/frame.h"
+#include "app/globals.h"
+#include "app/growth_control.h"
+#include "app/startup.h"
+#include "midi/my_midi.h"
+#include "sound/audio_callback.h"
+#include "sound/my_audio.h"
+#include "sound/synthetizer.h"
+#include "view/camera.h"
+#include "view/window.h"
+
+int main(int argc, char** argv) {
+  stk::Thread growthThread;
+  if (!growthThread.start(growth, nullptr)) {
+    std::fprintf(stderr, "Error when creating growth thread!\n");
+    std::exit(1);
+  }
+  stk::Thread cameraThread;
+  if (!cameraThread.start(movecamera, nullptr)) std::exit(1);
+
+  glutInit(&argc, argv);
+  // Closing the window returns from the main loop, so the streams are shut
+  // down in order instead of exiting from inside the window library.
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+  glutInitWindowSize(m_width, m_height);
+  glutInitWindowPosition(50, 50);
+  glutCreateWindow("ARBORVANCE");
+  glEnable(GL_LINE_SMOOTH);
+  glutDisplayFunc(displayFunc);
+  initialize();
+
+  stk::Stk::setSampleRate(44100.0);
+  stk::Stk::setRawwavePath("rawwaves/");
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  g_midiQ.init();
+  for (int i = 0; i < kVoices; ++i) {
+    g_synth[i] = new Synthetizer;
+    g_soundNote[i] = -1;
+  }
+
+  MyMidi* midi = new MyMidi;
+  midi->start(midiCallback, nullptr);
+
+  MyAudio audio(2, 44100.0f, 512);
+  audio.setup(audioCallback, nullptr);
+  audio.start();
+
+  plantTrees();
+  uploadClouds();
+  uploadGrass();
+  glDisable(GL_TEXTURE_2D);
+
+  glutMainLoop();
+
+  audio.stop();
+  // Close the MIDI input too, so no callback runs while static destructors
+  // tear down the event queue.
+  delete midi;
+  return 0;
+}
