@@ -11,23 +11,36 @@ set -uo pipefail
 
 E2E_WORK="$(mktemp -d "${TMPDIR:-/tmp}/arbor_e2e.XXXXXX")"
 E2E_PIDS=()
+E2E_SERVER_PIDS=()
 E2E_FDS=()
 E2E_LOGS=()
 
 e2e_log() { printf 'e2e: %s\n' "$*" >&2; }
 
-# Ends the started programs, newest first, then the servers.
+# Ends the started programs, newest first, then the servers. JACK gets time
+# to close its clients: a server killed outright keeps its place in JACK's
+# table of servers, which holds only a few.
 e2e_cleanup() {
-  local fd i pid
+  local fd i
   for fd in "${E2E_FDS[@]}"; do eval "exec ${fd}>&-" 2>/dev/null; done
-  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-    pid=${E2E_PIDS[i]}
-    kill -TERM "$pid" 2>/dev/null || continue
-    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do e2e_end "${E2E_PIDS[i]}" 5; done
+  # The server must have let go of every client before it is asked to end.
+  if [ ${#E2E_SERVER_PIDS[@]} -gt 0 ] && [ -n "${JACK_DEFAULT_SERVER:-}" ]; then
+    e2e_wait_until 15 e2e_only_system_ports
+  fi
+  for ((i = ${#E2E_SERVER_PIDS[@]} - 1; i >= 0; i--)); do e2e_end "${E2E_SERVER_PIDS[i]}" 20; done
   if [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_WORK"; else e2e_log "kept $E2E_WORK"; fi
+}
+
+# e2e_end PID SECONDS: asks the process to end, and forces it after SECONDS.
+e2e_end() {
+  local pid=$1 tries=$(($2 * 10))
+  kill -TERM "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
+  while ((tries-- > 0)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  [ -n "${E2E_KEEP:-}" ] && e2e_log "process $pid ended with status $? after $(($2 * 10 - tries - 1)) tenths"
+  return 0
 }
 trap e2e_cleanup EXIT
 trap 'exit 130' INT TERM
@@ -56,19 +69,44 @@ e2e_wait_until() {
   return 1
 }
 
-# e2e_start_jack [PERIOD]: a JACK server of its own at 44100 Hz.
+# e2e_start_jack [PERIOD]: a JACK server of its own at 44100 Hz. Servers
+# take their names from a small pool, each held by a lock while in use:
+# JACK keeps a table of only eight servers, and a name used again takes
+# back the entry that a server of that name left behind. Waits for a free
+# name when every one is taken.
+E2E_JACK_SLOTS=6
 e2e_start_jack() {
-  local period=${1:-512}
-  export JACK_DEFAULT_SERVER="arbor_e2e_$$_${RANDOM}"
-  E2E_LOGS+=("$E2E_WORK/jackd.log")
-  jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 44100 -p "$period" \
-    >"$E2E_WORK/jackd.log" 2>&1 &
-  E2E_PIDS+=($!)
-  jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 ||
-    e2e_fail "the JACK server $JACK_DEFAULT_SERVER did not come up"
-  e2e_wait_until 10 e2e_has_port 'system:playback_1' ||
-    e2e_fail "the JACK server has no playback ports"
+  local period=${1:-512} tries slot fd
+  for ((tries = 0; tries < 300; tries++)); do
+    for ((slot = 0; slot < E2E_JACK_SLOTS; slot++)); do
+      exec {fd}>>"${TMPDIR:-/tmp}/arbor_e2e_jack_$slot.lock" || continue
+      if flock -n "$fd" && e2e_try_jack "arbor_e2e_$slot" "$period"; then
+        E2E_FDS+=("$fd")
+        return 0
+      fi
+      exec {fd}>&-
+    done
+    sleep 0.5
+  done
+  e2e_fail "no JACK server could be started"
 }
+
+# e2e_try_jack NAME PERIOD: starts the server; false if it gives up.
+e2e_try_jack() {
+  local pid
+  E2E_LOGS+=("$E2E_WORK/jackd.log")
+  jackd -n "$1" --no-realtime -d dummy -r 44100 -p "$2" >"$E2E_WORK/jackd.log" 2>&1 &
+  pid=$!
+  export JACK_DEFAULT_SERVER=$1
+  e2e_wait_until 10 e2e_jack_up "$pid"
+  if ! e2e_has_port 'system:playback_1'; then
+    e2e_end "$pid" 20
+    e2e_log "JACK server $1: $(grep -m1 -iE 'fail|error|too many' "$E2E_WORK/jackd.log")"
+    return 1
+  fi
+  E2E_SERVER_PIDS+=("$pid")
+}
+e2e_jack_up() { e2e_gone "$1" || e2e_has_port 'system:playback_1'; }
 
 # e2e_start_x: an X server of its own; Xvfb picks a free display itself.
 e2e_start_x() {
@@ -77,12 +115,13 @@ e2e_start_x() {
   : >"$E2E_WORK/display"
   Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp \
     9>"$E2E_WORK/display" >"$E2E_WORK/xvfb.log" 2>&1 &
-  E2E_PIDS+=($!)
+  E2E_SERVER_PIDS+=($!)
   e2e_wait_until 20 grep -q '[0-9]' "$E2E_WORK/display" || e2e_fail "Xvfb did not start"
   number=$(tr -dc '0-9' <"$E2E_WORK/display")
   export DISPLAY=":$number"
 }
 
+e2e_only_system_ports() { ! jack_lsp 2>/dev/null | grep -qv '^system:'; }
 e2e_has_port() { jack_lsp 2>/dev/null | grep -qxF -- "$1"; }
 
 # e2e_connected A B: true once JACK port A is connected to port B.
