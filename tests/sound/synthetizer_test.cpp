@@ -189,6 +189,7 @@ TEST_F(SynthetizerTest, ControlCallsFromOtherThreadsWhileTicking) {
   growth.join();
   EXPECT_TRUE(finite);
 
+  voice->tick();  // takes in whatever the producers left waiting
   voice->noteOn(523.0f, 0.5f);
   voice->updateGrani(1);
   voice->tick();
