@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <stk/ADSR.h>
 
 #include "app/globals.h"
+#include "sound/audio_callback.h"
 #include "sound/synthetizer.h"
 #include "tests/sound/sound_dir.h"
 #include "tests/sound/synth_test_util.h"
@@ -274,6 +276,39 @@ TEST_F(GrowthControlTest, BeforeTheTreesExistAStepTouchesNoVoice) {
   growthStep();
   EXPECT_EQ(g_fastgrowth.load(), 1.0f);
   for (int v = 0; v < kVoices; ++v) EXPECT_EQ(applied(v).currentType(), 0) << "voice " << v;
+}
+
+// The three threads that meet at the voices, each for a bounded run: the
+// sanitizer builds check every hand-over between them.
+TEST_F(GrowthControlTest, MidiGrowthAndAudioThreadsTogether) {
+  plantTrees({0, 1, 2});
+  press(30);  // a level from the start: every growth step adds
+  std::atomic<int> done{0};
+  std::thread midi([&] {
+    for (int i = 0; i < 3000; ++i) {
+      const unsigned char note = static_cast<unsigned char>(40 + i % 30);
+      send({0x90, note, 100});
+      if (i % 3 == 2) send({0x80, static_cast<unsigned char>(note - 2), 0});
+    }
+    done.fetch_add(1);
+  });
+  std::thread grower([&] {
+    for (int i = 0; i < 3000; ++i) {
+      growthStep();
+      if (i % 200 == 199) currTree = (currTree.load() + 1) % 4;  // 3: every tree done
+    }
+    done.fetch_add(1);
+  });
+  std::vector<double> buffer(2 * 256);
+  bool finite = true;
+  while (done.load() < 2) {
+    audioCallback(buffer.data(), nullptr, 256, 0.0, 0, nullptr);
+    for (double x : buffer) finite = finite && std::isfinite(x);
+  }
+  midi.join();
+  grower.join();
+  EXPECT_TRUE(finite);
+  EXPECT_GT(g_fastgrowth.load(), 0.0f);
 }
 
 }  // namespace
