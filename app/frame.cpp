@@ -47,6 +47,26 @@ void drawTreeRow() {
   glPopMatrix();
 }
 
+struct TexturedVertex {
+  float s, t, x, y, z;
+};
+
+const TexturedVertex kSkyWall[4] = {
+    {1, 1, 10, 10, -10}, {0, 1, -10, 10, -10}, {0, 0, -10, -10, -10}, {1, 0, 10, -10, -10}};
+const TexturedVertex kGroundLayer[4] = {{1, 1, 10, 0.001f, -10},
+                                        {0, 1, -10, 0.001f, -10},
+                                        {0, 0, -10, 0.001f, 10},
+                                        {1, 0, 10, 0.001f, 10}};
+
+void texturedQuad(const TexturedVertex (&quad)[4]) {
+  glBegin(GL_QUADS);
+  for (const TexturedVertex& v : quad) {
+    glTexCoord2f(v.s, v.t);
+    glVertex3f(v.x, v.y, v.z);
+  }
+  glEnd();
+}
+
 // Rim of the hill: the parameter runs in radians up to 180, so the fan winds
 // many times round the ellipse and covers it whole.
 template <typename PerPoint>
@@ -83,16 +103,7 @@ void drawClouds() {
   glTranslatef(x, 0.0f, 0.0f);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, ID[0]);
-  glBegin(GL_QUADS);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex3f(10.0f, 10.0f, -10.0f);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex3f(-10.0f, 10.0f, -10.0f);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3f(-10.0f, -10.0f, -10.0f);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex3f(10.0f, -10.0f, -10.0f);
-  glEnd();
+  texturedQuad(kSkyWall);
   glDisable(GL_TEXTURE_2D);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
@@ -108,16 +119,7 @@ void drawSnow() {
   // Ground layer, in the faint colour the sky wall left current.
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, ID[0]);
-  glBegin(GL_QUADS);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex3f(10.0f, 0.001f, -10.0f);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex3f(-10.0f, 0.001f, -10.0f);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3f(-10.0f, 0.001f, 10.0f);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex3f(10.0f, 0.001f, 10.0f);
-  glEnd();
+  texturedQuad(kGroundLayer);
   glDisable(GL_TEXTURE_2D);
 
   // The hill.
