@@ -9,6 +9,28 @@
 
 set -uo pipefail
 
+# JACK keeps its sockets, semaphores and table of servers in /dev/shm under
+# names of the clients alone ("RtApiJack", "RtMidi Input Client"), so two
+# tests running at once would trip over each other there. Where the system
+# allows it, each script therefore runs in a mount namespace of its own with
+# a private /dev/shm.
+if [ -z "${E2E_NAMESPACE:-}" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    e2e_unshare=(unshare --mount --propagation private)
+  else
+    e2e_unshare=(unshare --map-root-user --mount)
+  fi
+  if "${e2e_unshare[@]}" true 2>/dev/null; then
+    E2E_NAMESPACE=1 exec "${e2e_unshare[@]}" bash "$0" "$@"
+  fi
+  E2E_NAMESPACE=shared
+fi
+E2E_PRIVATE_SHM=""
+if [ "$E2E_NAMESPACE" = 1 ] && mount -t tmpfs -o mode=1777,size=256m arbor_e2e_shm /dev/shm 2>/dev/null; then
+  E2E_PRIVATE_SHM=1
+fi
+export E2E_NAMESPACE=shared  # programs started from here do not start over
+
 E2E_WORK="$(mktemp -d "${TMPDIR:-/tmp}/arbor_e2e.XXXXXX")"
 E2E_PIDS=()
 E2E_SERVER_PIDS=()
@@ -69,14 +91,18 @@ e2e_wait_until() {
   return 1
 }
 
-# e2e_start_jack [PERIOD]: a JACK server of its own at 44100 Hz. Servers
-# take their names from a small pool, each held by a lock while in use:
-# JACK keeps a table of only eight servers, and a name used again takes
-# back the entry that a server of that name left behind. Waits for a free
-# name when every one is taken.
+# e2e_start_jack [PERIOD]: a JACK server of its own at 44100 Hz. Without a
+# private /dev/shm, servers take their names from a small pool, each held
+# by a lock while in use: JACK's table holds only eight servers, and a name
+# used again takes back the entry that a server of that name left behind.
+# Waits for a free name when every one is taken.
 E2E_JACK_SLOTS=6
 e2e_start_jack() {
   local period=${1:-512} tries slot fd
+  if [ -n "$E2E_PRIVATE_SHM" ]; then
+    e2e_try_jack arbor_e2e "$period" || e2e_fail "no JACK server could be started"
+    return 0
+  fi
   for ((tries = 0; tries < 300; tries++)); do
     for ((slot = 0; slot < E2E_JACK_SLOTS; slot++)); do
       exec {fd}>>"${TMPDIR:-/tmp}/arbor_e2e_jack_$slot.lock" || continue
@@ -119,6 +145,9 @@ e2e_start_x() {
   e2e_wait_until 20 grep -q '[0-9]' "$E2E_WORK/display" || e2e_fail "Xvfb did not start"
   number=$(tr -dc '0-9' <"$E2E_WORK/display")
   export DISPLAY=":$number"
+  # Software GL would take every core, and the audio thread runs without
+  # real-time priority here: leave it room so its buffers come in time.
+  export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 }
 
 e2e_only_system_ports() { ! jack_lsp 2>/dev/null | grep -qv '^system:'; }
@@ -202,7 +231,9 @@ e2e_check() { awk "BEGIN { exit !($1) }" || e2e_fail "$2 ($1)"; }
 # the piece runs in (it reads ./fill.wav and ../grassblades.tga from there).
 e2e_args() {
   [ $# -ge 4 ] || { e2e_log "usage: $0 PIECE SENDER PROBE SOUNDS_DIR"; exit 2; }
-  E2E_PIECE=$1 E2E_SENDER=$2 E2E_PROBE=$3 E2E_SOUNDS=$4
+  # Absolute, since the piece runs in another folder.
+  E2E_PIECE=$(realpath -- "$1") E2E_SENDER=$(realpath -- "$2") E2E_PROBE=$(realpath -- "$3")
+  E2E_SOUNDS=$(realpath -- "$4")
 }
 
 # The piece's own ports in the JACK graph.

@@ -4,7 +4,8 @@
 //   wav_probe FILE onset                first frame with a sample not 0
 //   wav_probe FILE rms FROM TO          RMS of each channel
 //   wav_probe FILE tones FROM TO F...   amplitude of each frequency, left channel
-//   wav_probe FILE maxdiff              largest |left - right|
+//   wav_probe FILE maxdiff              largest |left - right|, and the share
+//                                       of frames where the two differ
 //
 // FROM and TO are seconds from the start, or "onset+S" / "end-S". Reads
 // 16-bit PCM and 32-bit float WAV files. Prints "name value" lines.
@@ -175,9 +176,14 @@ int main(int argc, char** argv) {
   } else if (what == "maxdiff") {
     if (wav.channels < 2) die("maxdiff needs two channels");
     double most = 0.0;
-    for (std::size_t f = 0; f < wav.frames(); ++f)
-      most = std::fmax(most, std::fabs(wav.samples[0][f] - wav.samples[1][f]));
-    std::cout << "maxdiff " << most << "\n";
+    std::size_t differing = 0;
+    for (std::size_t f = 0; f < wav.frames(); ++f) {
+      double d = std::fabs(wav.samples[0][f] - wav.samples[1][f]);
+      most = std::fmax(most, d);
+      if (d > 0.0) ++differing;
+    }
+    std::cout << "maxdiff " << most << "\ndiffshare "
+              << (wav.frames() == 0 ? 0.0 : static_cast<double>(differing) / wav.frames()) << "\n";
   } else {
     die("unknown measurement or wrong arguments: " + what);
   }
