@@ -42,7 +42,11 @@ done
 printf '\n' >&2
 
 xdotool key --window "$window" q 2>/dev/null || true
-wait_until 5 bash -c "! kill -0 $piece 2>/dev/null" || kill -TERM "$piece" 2>/dev/null || true
+piece_gone() { ! kill -0 "$piece" 2>/dev/null; }
+wait_until 5 piece_gone || { say "the piece did not quit on \"q\": stopping it"; kill -TERM "$piece"; }
+status=0
+wait "$piece" 2>/dev/null || status=$?
+say "the piece ended with status $status"
 wait "$recorder" 2>/dev/null || true
 
 montage "$out"/frames/frame-*.png -tile 10x -geometry 200x150+2+2 -background white \

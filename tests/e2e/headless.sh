@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The newcomer's path with no screen and no sound card: ./play --headless
+# records the demo performer playing the piece. Checks that the recording
+# carries the demo's tones, that the bark on the pictures grows, and that
+# the piece reports its finished trees in order.
+#   headless.sh REPO_ROOT BUILD_DIR WAV_PROBE
+set -uo pipefail
+root=$1 build=$2 probe=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/arbor_headless.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "headless: FAIL: $*" >&2; tail -n 20 "$work/out/arborvance.err" >&2 2>/dev/null; exit 1; }
+
+ARBOR_BUILD=$build ARBOR_HEADLESS_SECONDS=${ARBOR_HEADLESS_SECONDS:-40} \
+  bash "$root/scripts/headless.sh" "$work/out" 2>"$work/headless.log" ||
+  { cat "$work/headless.log" >&2; fail "the headless run failed"; }
+out=$work/out
+grep -q "contact sheet: $out/contact-sheet.png" "$work/headless.log" || fail "no word of the contact sheet"
+grep -q "the piece ended with status 1$" "$work/headless.log" || fail "\"q\" did not end the piece with status 1"
+[ -s "$out/contact-sheet.png" ] || fail "no contact sheet"
+
+# Sound: not silent, the same on both channels, and the demo's opening line
+# (D, F, A, B flat) well above the notes it never plays (E flat, F sharp).
+"$probe" "$out/arborvance.wav" rms 0 end >"$work/rms.txt" || fail "unreadable recording"
+"$probe" "$out/arborvance.wav" tones 0 12 293.66 349.23 466.16 311.13 369.99 >"$work/tones.txt"
+"$probe" "$out/arborvance.wav" maxdiff >"$work/diff.txt"
+sed 's/^/  /' "$work/rms.txt" "$work/tones.txt" "$work/diff.txt" >&2
+v() { awk -v k="$2" '$1 == k { print $2 }' "$1"; }
+awk -v r="$(v "$work/rms.txt" rms0)" 'BEGIN { exit !(r > 0.01) }' || fail "the recording is silent"
+awk -v d="$(v "$work/diff.txt" maxdiff)" 'BEGIN { exit !(d == 0) }' || fail "left and right differ"
+awk -v d="$(v "$work/tones.txt" tone293.66)" -v f="$(v "$work/tones.txt" tone349.23)" \
+  -v b="$(v "$work/tones.txt" tone466.16)" -v e="$(v "$work/tones.txt" tone311.13)" \
+  -v s="$(v "$work/tones.txt" tone369.99)" \
+  'BEGIN { off = (e > s ? e : s); exit !(d > 20 * off && f > 20 * off && b > 20 * off) }' ||
+  fail "the demo's tones are not in the recording"
+
+# Pictures: bark-coloured pixels, few at first, many later.
+bark() {
+  convert "$1" -fuzz 12% -fill red -opaque "rgb(77,51,0)" -fill black +opaque red \
+    -format "%[fx:int(mean.r*w*h+0.5)]" info:
+}
+frames=("$out"/frames/frame-*.png)
+[ ${#frames[@]} -ge 20 ] || fail "only ${#frames[@]} pictures"
+first=$(bark "${frames[1]}")
+middle=$(bark "${frames[$((${#frames[@]} / 2))]}")
+last=$(bark "${frames[-1]}")
+echo "  bark pixels: $first, $middle, $last" >&2
+((first < middle && middle < last)) || fail "the bark does not grow ($first, $middle, $last)"
+
+# The piece names each finished tree, in order, from 0.
+mapfile -t done < <(grep -xE '[0-9]+' "$out/arborvance.err")
+echo "  finished trees: ${done[*]:-none}" >&2
+[ ${#done[@]} -ge 2 ] || fail "fewer than two trees finished"
+for i in "${!done[@]}"; do [ "${done[i]}" = "$i" ] || fail "tree ${done[i]} finished in place $i"; done
+echo "headless: ok" >&2
