@@ -54,6 +54,25 @@ bool awaitMessage(const Message& wanted) {
   return false;
 }
 
+// Messages sent before the new connection takes part in the server's cycle
+// are lost: send a marker until one comes through, then start afresh.
+bool awaitListening(RtMidiOut& out) {
+  Message marker = {0xB0, 0x7B, 0x00};  // all notes off, harmless here
+  for (int i = 0; i < 100; ++i) {
+    out.sendMessage(&marker);
+    for (int j = 0; j < 5; ++j) {
+      if (hasReceived(marker)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> hold(received.lock);
+        received.messages.clear();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  return false;
+}
+
 struct Source {
   std::string client;
   std::string port;
@@ -117,6 +136,7 @@ TEST_P(MyMidiPortChoice, ListsAllAndListensToTheChosenSourceAlone) {
   for (const Source& s : c.sources) names.push_back(s.name());
   auto first = std::search(lines.begin(), lines.end(), names.begin(), names.end());
   EXPECT_NE(first, lines.end()) << "the names are not listed one per line, in order:\n" << output;
+  ASSERT_TRUE(awaitListening(*outs[c.opened])) << "nothing arrives from " << names[c.opened];
 
   // Notes from the other sources go first, so they would arrive before the
   // opened source's own if the input listened to them.
@@ -149,6 +169,7 @@ TEST_F(MyMidiTest, PassesSystemExclusiveClockAndActiveSensing) {
   RtMidiOut& out = addSource({"keys", "out"});
   MyMidi midi;
   startInput(midi);
+  ASSERT_TRUE(awaitListening(out));
   std::vector<Message> sent = {{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}, {0xF8}, {0xFE}, {0x90, 69, 64}};
   for (Message& m : sent) out.sendMessage(&m);
   ASSERT_TRUE(awaitMessage(sent.back()));
