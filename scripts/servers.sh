@@ -2,18 +2,30 @@
 # (Xvfb) and a JACK server with the dummy driver. Sourced, not run.
 # Everything started here is ended when the sourcing script exits.
 
-ARBOR_PIDS=()
+ARBOR_PIDS=()         # programs, ended first
+ARBOR_SERVER_PIDS=()  # servers, ended once their clients have gone
 ARBOR_TMP="$(mktemp -d "${TMPDIR:-/tmp}/arborvance.XXXXXX")"
 
+# end_process PID SECONDS: asks it to end, and forces it after SECONDS.
+end_process() {
+  local tries=$(($2 * 10))
+  kill -TERM "$1" 2>/dev/null || return 0
+  while ((tries-- > 0)) && kill -0 "$1" 2>/dev/null; do sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+only_system_ports() { ! jack_lsp 2>/dev/null | grep -qv '^system:'; }
+
 stop_started() {
-  local i pid
-  for ((i = ${#ARBOR_PIDS[@]} - 1; i >= 0; i--)); do
-    pid=${ARBOR_PIDS[i]}
-    kill -TERM "$pid" 2>/dev/null || continue
-    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  local i
+  for ((i = ${#ARBOR_PIDS[@]} - 1; i >= 0; i--)); do end_process "${ARBOR_PIDS[i]}" 3; done
+  # A JACK server ended while it still holds a dead client keeps its place
+  # in JACK's small table of servers: let it see its clients go first.
+  if [ ${#ARBOR_SERVER_PIDS[@]} -gt 0 ] && [ -n "${JACK_DEFAULT_SERVER:-}" ]; then
+    wait_until 15 only_system_ports || true
+  fi
+  for ((i = ${#ARBOR_SERVER_PIDS[@]} - 1; i >= 0; i--)); do end_process "${ARBOR_SERVER_PIDS[i]}" 20; done
   rm -rf "$ARBOR_TMP"
 }
 trap stop_started EXIT
@@ -34,7 +46,7 @@ wait_until() {
 start_private_x() {
   Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$ARBOR_TMP/display" \
     >"$ARBOR_TMP/xvfb.log" 2>&1 &
-  ARBOR_PIDS+=($!)
+  ARBOR_SERVER_PIDS+=($!)
   wait_until 20 grep -q '[0-9]' "$ARBOR_TMP/display" || { say "Xvfb did not start"; exit 1; }
   export DISPLAY=":$(tr -dc '0-9' <"$ARBOR_TMP/display")"
 }
@@ -47,7 +59,7 @@ start_private_jack() {
   export JACK_DEFAULT_SERVER="arborvance_$$"
   jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 44100 -p 512 \
     >"$ARBOR_TMP/jackd.log" 2>&1 &
-  ARBOR_PIDS+=($!)
+  ARBOR_SERVER_PIDS+=($!)
   wait_until 10 jack_port_exists system:playback_1 || { say "the JACK server did not start"; exit 1; }
 }
 

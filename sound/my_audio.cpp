@@ -68,6 +68,9 @@ void MyAudio::start() {
 
 void MyAudio::stop() {
   if (audio == nullptr) return;
-  if (audio->isStreamRunning()) audio->stopStream();
+  // Aborting skips the drain that stopStream waits for: on JACK that wait is
+  // made on a condition without its mutex held, and can miss its wake-up and
+  // hang the window closing. What is dropped is the last buffer of sound.
+  if (audio->isStreamRunning()) audio->abortStream();
   if (audio->isStreamOpen()) audio->closeStream();
 }

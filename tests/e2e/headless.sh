@@ -4,10 +4,10 @@
 # carries the demo's tones, that the bark on the pictures grows, and that
 # the piece reports its finished trees in order.
 #   headless.sh REPO_ROOT BUILD_DIR WAV_PROBE
-set -uo pipefail
+# A private /dev/shm for the JACK server, as every end-to-end script has.
+source "$(dirname "$0")/lib.sh"
 root=$1 build=$2 probe=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/arbor_headless.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+work=$E2E_WORK
 fail() { echo "headless: FAIL: $*" >&2; tail -n 20 "$work/out/arborvance.err" >&2 2>/dev/null; exit 1; }
 
 ARBOR_BUILD=$build ARBOR_HEADLESS_SECONDS=${ARBOR_HEADLESS_SECONDS:-40} \
