@@ -43,9 +43,13 @@ void setGrowthLevel() {
   for (int j = 0; j < kVoices; ++j) {
     if (g_soundNote[j] != -1) ++held;
   }
-  g_keepGrowing = held >= 1 && held <= 2;
-  g_keepGrowing1 = held >= 3 && held <= 5;
-  g_keepGrowing2 = held >= 6;
+  const bool level[3] = {held >= 1 && held <= 2, held >= 3 && held <= 5, held >= 6};
+  std::atomic<bool>* flag[3] = {&g_keepGrowing, &g_keepGrowing1, &g_keepGrowing2};
+  // Lower the flags first, so the growth thread never sees two levels at once.
+  for (int i = 0; i < 3; ++i)
+    if (!level[i]) flag[i]->store(false);
+  for (int i = 0; i < 3; ++i)
+    if (level[i]) flag[i]->store(true);
 }
 
 void soundNextEvent() {
