@@ -9,7 +9,14 @@
 // still rings from the earlier notes: the threshold is kTailFactor times the
 // loudest sample of the kTailWindow frames before the note-on (which the
 // note cannot have reached yet), and at least kFloorThreshold. Notes are
-// short and far apart so the tails stay low against the attack.
+// short (two periods) and two seconds apart so the tails stay low against the attack.
+//
+// The threshold finds the linear attack (0.09 s to full level) some frames
+// after it starts, and later the louder the tail. The piece renders a whole
+// period per audio callback, so a note starts sounding at the first frame of
+// a period: the second figure takes each onset back to the start of the
+// period that holds it. Before the first note the output is exactly zero,
+// and there the first non-zero sample is taken as it is, to show both.
 //
 // The note-on frames fall at pseudo-random offsets within the period, as a
 // player's notes do. Prints every latency with --verbose, then the median,
@@ -34,8 +41,10 @@ constexpr int kTailWindow = 2048;
 constexpr double kTailFactor = 2.0;
 constexpr double kFloorThreshold = 1e-4;
 constexpr int kLead = 44100;        // frames before the first note
-constexpr int kSpacing = 44100;     // frames from one note-on to the next
-constexpr int kNoteLength = 2205;   // 50 ms held
+constexpr int kSpacing = 2 * 44100; // frames from one note-on to the next
+// Two periods held: a note-off in the note-on's own period would release
+// the voice before it sounds; a short note leaves a quiet reverb tail.
+constexpr int kNoteLength = 1024;
 constexpr int kAfter = 2 * 44100;   // recorded after the last note
 
 const char* const kPieceLeft = "RtApiJack:outport 0";
@@ -187,7 +196,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<long> latencies;
+  // Before the first note the output is exactly zero, so there the first
+  // non-zero sample can be taken as it is: the difference to the threshold
+  // onset shows how late the threshold finds the rising attack.
+  long firstNonZero = -1;
+  for (long f = notes[0].on; f < notes[0].on + kSpacing; ++f) {
+    if (recording[f] != 0.0f) {
+      firstNonZero = f - notes[0].on;
+      break;
+    }
+  }
+  bool silentBefore = true;
+  for (long f = 0; f < notes[0].on; ++f) silentBefore = silentBefore && recording[f] == 0.0f;
+
+  std::vector<long> latencies, aligned;
   int missed = 0;
   for (const Note& note : notes) {
     float tail = 0.0f;
@@ -205,10 +227,14 @@ int main(int argc, char** argv) {
       ++missed;
       continue;
     }
+    // origin is the first frame of a period.
+    const long periodStart = onset - onset % static_cast<long>(period);
     latencies.push_back(onset - note.on);
+    aligned.push_back(std::max(0L, periodStart - note.on));
     if (verbose)
-      std::printf("note at offset %4ld of its period: onset after %5ld frames (tail %.2e)\n",
-                  (origin + note.on) % static_cast<long>(period), onset - note.on,
+      std::printf("note at offset %4ld of its period: onset after %5ld frames, its period "
+                  "starts after %5ld (tail %.2e)\n",
+                  note.on % static_cast<long>(period), onset - note.on, aligned.back(),
                   static_cast<double>(tail));
   }
   if (latencies.empty()) {
@@ -217,9 +243,15 @@ int main(int argc, char** argv) {
   }
   std::printf("notes %zu (no onset found: %d), period %u frames\n", latencies.size(), missed,
               period);
-  std::printf("note to sound: median %ld frames, 95th percentile %ld, min %ld, max %ld\n",
-              percentile(latencies, 0.5), percentile(latencies, 0.95),
-              *std::min_element(latencies.begin(), latencies.end()),
-              *std::max_element(latencies.begin(), latencies.end()));
+  if (silentBefore && firstNonZero >= 0)
+    std::printf("first note: first non-zero sample after %ld frames, threshold onset after %ld\n",
+                firstNonZero, latencies.front());
+  auto summary = [](const char* what, const std::vector<long>& v) {
+    std::printf("%s: median %ld frames, 95th percentile %ld, min %ld, max %ld\n", what,
+                percentile(v, 0.5), percentile(v, 0.95), *std::min_element(v.begin(), v.end()),
+                *std::max_element(v.begin(), v.end()));
+  };
+  summary("note to sound, threshold onset", latencies);
+  summary("note to sound, start of the onset's period", aligned);
   return missed == 0 ? 0 : 1;
 }

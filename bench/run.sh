@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a Release folder and runs all four figures, each
+# against its floor or target:
+#   1. the mix callback per output frame against the generators it is made of;
+#   2. the full forest in the window against its triangles drawn in one call;
+#   3. note-on to sound through JACK, in frames;
+#   4. start-up to the first frame.
+# Needs libbenchmark-dev (Google Benchmark) besides the project's own
+# packages. Takes about four minutes; the latency run alone about two.
+#
+#   bench/run.sh [BUILD_DIR]     (default: build-bench beside this folder)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../build-bench}"
+
+cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target arborvance arbor_assets arborvance_bench \
+  arborvance_frame_bench arbor_latency arbor_first_frame arbor_midi_send >/dev/null
+
+summary() { sed -n '/^$/,$p' | sed '/^$/d'; }
+
+echo "== 1. The mix (Google Benchmark, fastest of 12 interleaved repetitions)"
+"$build/bench/arborvance_bench" --benchmark_color=false | summary
+echo
+echo "== 2. The frame (Google Benchmark under a private Xvfb)"
+"$build/bench/arborvance_frame_bench" --benchmark_color=false | summary
+echo
+echo "== 3. Note to sound (50 notes, JACK dummy driver, 512-frame periods; target <= 512 frames at the 95th percentile)"
+"$here/latency.sh" "$build" --notes 50
+echo
+echo "== 4. Start-up (target: first frame <= 0.5 s)"
+"$here/startup.sh" "$build" 5 | grep -E '^(run|start-up)'
