@@ -15,6 +15,7 @@
 #include <GL/glext.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -338,6 +339,7 @@ int main(int argc, char** argv) {
   std::printf("pixels drawn: forest %ld, floor %ld\n", forestPixels, floorPixels);
   const double perPiece = reporter.nanos("frame/floor_draw_per_piece") / 1e6;
   const double ratio = forest / floor;
+  if (std::min({forest, floor, perPiece}) < 0.0) return 0;  // filtered out
   std::printf("%-34s %8.2f ms  floor %8.2f ms  ratio %5.2f  target <= 1.1  %s\n",
               "forest / one-draw floor", forest, floor, ratio, ratio <= 1.1 ? "ok" : "MISSED");
   std::printf("%-34s %8.2f ms  (%zu draws)  / one-draw floor %5.2f  forest / it %5.2f\n",

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -16,7 +18,9 @@
 class MinTimeReporter : public benchmark::ConsoleReporter {
  public:
   enum class Clock { cpu, real };
-  explicit MinTimeReporter(Clock clock) : clock_(clock) {}
+  // Colours only on a terminal.
+  explicit MinTimeReporter(Clock clock)
+      : benchmark::ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular), clock_(clock) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     benchmark::ConsoleReporter::ReportRuns(runs);

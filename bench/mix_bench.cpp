@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,73 @@ void mixWithoutFlushBenchmark(benchmark::State& state, const VoiceSet* set) {
   state.counters["per_unit"] = kFrames;
 }
 
+// The granulator as a voice builds it: zeroed storage first, since the
+// library's constructor leaves its file pointer unset.
+stk::Granulate* newGranulate() {
+  void* storage = ::operator new(sizeof(stk::Granulate));
+  std::memset(storage, 0, sizeof(stk::Granulate));
+  stk::Granulate* g = new (storage) stk::Granulate;
+  g->setRandomFactor(0.2);
+  g->setStretch(100);
+  g->setGrainParameters(400, 50, 10, 50);
+  g->setVoices(10);
+  g->openFile("./fill.wav", false);
+  return g;
+}
+
+// The same generators wired as one voice wires them, eight sets of them,
+// ticked voice by voice as the callback does, but with none of the voice's
+// own work (its command rings, its call): what the mix would cost if all
+// that remained were the generators and their memory.
+struct PlainVoice {
+  stk::SineWave sine, subSine;
+  stk::BlitSaw saw;
+  stk::ADSR env, grainEnv;
+  stk::JCRev reverb{5.0};
+  stk::Granulate* grains = newGranulate();
+
+  PlainVoice(double frequency) {
+    sine.setFrequency(frequency);
+    subSine.setFrequency(frequency / 4);
+    saw.setFrequency(frequency / 2);
+    saw.setHarmonics(1);
+    env.setAllTimes(0.09, 0.1, 0.9, 0.1);
+    grainEnv.setAllTimes(0.09, 0.1, 0.9, 0.1);
+    env.keyOn();
+    grainEnv.setTarget(0.6);
+    grainEnv.keyOn();
+    for (int i = 0; i < 44100; ++i) tick();
+  }
+  double tick() {
+    const double e = env.tick();
+    const double a = sine.tick();
+    const double b = subSine.tick();
+    const double s = saw.tick();
+    const double tonal = (a + b + s) / 3.0;
+    const double ge = grainEnv.tick();
+    const double g = grains->tick(0);
+    return reverb.tick((ge * g + tonal) * e, 0);
+  }
+};
+
+std::vector<PlainVoice*> plainVoices;
+
+void plainVoicesBenchmark(benchmark::State& state) {
+  setFlush(true);
+  for (auto _ : state) {
+    for (unsigned int i = 0; i < 2 * kFrames; ++i) buffer[i] = 0.0;
+    for (PlainVoice* voice : plainVoices) {
+      for (unsigned int f = 0; f < kFrames; ++f) {
+        buffer[2 * f] += voice->tick() / 8.0;
+        buffer[2 * f + 1] = buffer[2 * f];
+      }
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_unit"] = kFrames;
+}
+
 template <typename B>
 void repeat(B* b) {
   b->Repetitions(kRepetitions)
@@ -160,20 +228,6 @@ void generatorBenchmark(benchmark::State& state, Tick tick) {
     benchmark::DoNotOptimize(sink);
   }
   state.counters["per_unit"] = kFrames;
-}
-
-// The granulator as a voice builds it: zeroed storage first, since the
-// library's constructor leaves its file pointer unset.
-stk::Granulate* newGranulate() {
-  void* storage = ::operator new(sizeof(stk::Granulate));
-  std::memset(storage, 0, sizeof(stk::Granulate));
-  stk::Granulate* g = new (storage) stk::Granulate;
-  g->setRandomFactor(0.2);
-  g->setStretch(100);
-  g->setGrainParameters(400, 50, 10, 50);
-  g->setVoices(10);
-  g->openFile("./fill.wav", false);
-  return g;
 }
 
 void registerFloor() {
@@ -259,6 +313,8 @@ int main(int argc, char** argv) {
   repeat(benchmark::RegisterBenchmark("mix/tails_30s_without_flush", mixWithoutFlushBenchmark,
                                       &tailsUnflushed));
   registerFloor();
+  for (int v = 0; v < kVoices; ++v) plainVoices.push_back(new PlainVoice(130.8 * (1 + v * 0.25)));
+  repeat(benchmark::RegisterBenchmark("reference/eight_plain_voices", plainVoicesBenchmark));
 
   MinTimeReporter reporter(MinTimeReporter::Clock::cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -273,6 +329,7 @@ int main(int argc, char** argv) {
   const double tail = reporter.nanos("mix/tails_30s");
   const double unflushed = reporter.nanos("mix/tails_30s_without_flush");
 
+  if (std::min({voiceFloor, silent, sustained, tail, unflushed}) < 0.0) return 0;  // filtered out
   std::printf("\nThe mix, per output frame (fastest of %d repetitions, CPU time)\n", kRepetitions);
   std::printf("flush to zero set by the callback: %s\n", callbackFlushes ? "yes" : "NO");
   std::printf("floor: 8 x (2 SineWave + BlitSaw + 2 ADSR + JCRev + Granulate of 10 voices) = %.1f ns/frame\n",
@@ -283,6 +340,9 @@ int main(int argc, char** argv) {
   line("tails 30 s / held", tail, sustained, 1.1);
   std::printf("%-34s %8.1f ns/frame  with flush %8.1f  ratio %5.2f\n", "tails 30 s without flush",
               unflushed, tail, unflushed / tail);
+  const double plain = reporter.nanos("reference/eight_plain_voices");
+  std::printf("%-34s %8.1f ns/frame  / floor %5.2f  held / it %5.2f\n",
+              "eight plain voices (no rings)", plain, plain / floor, sustained / plain);
   std::printf("real-time share of one core at 44100 Hz: held %.1f %%\n", sustained * kRate / 1e7);
   return 0;
 }

@@ -17,13 +17,14 @@ cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target arborvance arbor_assets arborvance_bench \
   arborvance_frame_bench arbor_latency arbor_first_frame arbor_midi_send >/dev/null
 
-summary() { sed -n '/^$/,$p' | sed '/^$/d'; }
+# The fastest repetition of each benchmark and the figures, without the other statistics.
+summary() { grep -vE '_(mean|median|stddev|cv) |^$'; }
 
 echo "== 1. The mix (Google Benchmark, fastest of 12 interleaved repetitions)"
-"$build/bench/arborvance_bench" --benchmark_color=false | summary
+"$build/bench/arborvance_bench" 2>&1 | summary
 echo
 echo "== 2. The frame (Google Benchmark under a private Xvfb)"
-"$build/bench/arborvance_frame_bench" --benchmark_color=false | summary
+"$build/bench/arborvance_frame_bench" 2>&1 | summary
 echo
 echo "== 3. Note to sound (50 notes, JACK dummy driver, 512-frame periods; target <= 512 frames at the 95th percentile)"
 "$here/latency.sh" "$build" --notes 50
