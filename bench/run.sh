@@ -5,13 +5,14 @@
 #   2. the full forest in the window against its triangles drawn in one call;
 #   3. note-on to sound through JACK, in frames;
 #   4. start-up to the first frame.
-# Needs libbenchmark-dev (Google Benchmark) besides the project's own
-# packages. Takes about four minutes; the latency run alone about two.
+# Installs what it needs (Google Benchmark among them) like ./test. Takes about four minutes; the latency run alone about two.
 #
 #   bench/run.sh [BUILD_DIR]     (default: build-bench beside this folder)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build-bench}"
+source "$here/../scripts/common.sh"
+ensure_packages "${ARBOR_BUILD_PACKAGES[@]}" libbenchmark-dev libx11-dev xvfb jackd2
 
 cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target arborvance arbor_assets arborvance_bench \
