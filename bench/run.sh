@@ -5,7 +5,8 @@
 #   2. the full forest in the window against its triangles drawn in one call;
 #   3. note-on to sound through JACK, in frames;
 #   4. start-up to the first frame.
-# Installs what it needs (Google Benchmark among them) like ./test. Takes about four minutes; the latency run alone about two.
+# Installs what it needs (Google Benchmark among them), as ./test does.
+# Takes about four minutes; the latency run alone about two.
 #
 #   bench/run.sh [BUILD_DIR]     (default: build-bench beside this folder)
 set -euo pipefail
