@@ -26,6 +26,17 @@ bool readDataByte(std::istringstream& in, const char* what, unsigned char& byte,
   return true;
 }
 
+bool readSeconds(std::istringstream& in, const char* what, double& seconds, std::string& error) {
+  std::string word;
+  char* end = nullptr;
+  if (in >> word) seconds = std::strtod(word.c_str(), &end);
+  if (end == nullptr || *end != '\0' || !std::isfinite(seconds) || seconds < 0.0) {
+    error = std::string(what) + " needs a number of seconds";
+    return false;
+  }
+  return true;
+}
+
 bool noMore(std::istringstream& in, std::string& error) {
   std::string extra;
   if (in >> extra) {
@@ -44,19 +55,30 @@ bool parseScriptLine(const std::string& line, ScriptStep& step, std::string& err
   if (!(in >> command) || command[0] == '#') return true;
 
   if (command == "wait") {
+    if (!readSeconds(in, "wait", step.seconds, error)) return false;
+    step.kind = ScriptStep::kWait;
+    return noMore(in, error);
+  }
+  if (command == "flood") {
     std::string word;
     char* end = nullptr;
-    if (!(in >> word)) {
-      error = "wait needs a number of seconds";
+    if (in >> word) step.rate = std::strtod(word.c_str(), &end);
+    // More than a JACK period can carry would only be dropped on the way.
+    if (end == nullptr || *end != '\0' || !(step.rate > 0.0 && step.rate <= 20000.0)) {
+      error = "flood needs a rate from above 0 to 20000 messages a second";
       return false;
     }
-    double seconds = std::strtod(word.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(seconds) || seconds < 0.0) {
-      error = "wait needs a number of seconds";
-      return false;
+    if (!readSeconds(in, "flood", step.seconds, error)) return false;
+    if (in >> word) {
+      long seed = 0;
+      if (!readNumber(word, 0, 0xFFFFFFFFL, 10, seed)) {
+        error = "the flood's seed must be a number from 0 to 4294967295";
+        return false;
+      }
+      step.hasSeed = true;
+      step.seed = static_cast<std::uint32_t>(seed);
     }
-    step.kind = ScriptStep::kWait;
-    step.seconds = seconds;
+    step.kind = ScriptStep::kFlood;
     return noMore(in, error);
   }
   if (command == "on" || command == "off") {

@@ -4,16 +4,23 @@
 //   on NOTE VELOCITY               note-on, first channel
 //   off NOTE                       note-off, first channel
 //   raw HEX HEX ...                any bytes, each given in hexadecimal
+//   flood RATE SECONDS [SEED]      RATE messages a second for SECONDS, of every
+//                                  kind (see flood.h); with SEED the stream
+//                                  starts over from that seed
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 struct ScriptStep {
-  enum Kind { kNothing, kWait, kSend };
+  enum Kind { kNothing, kWait, kSend, kFlood };
   Kind kind = kNothing;
   double seconds = 0.0;
   std::vector<unsigned char> bytes;
+  double rate = 0.0;  // flood: messages a second
+  bool hasSeed = false;
+  std::uint32_t seed = 0;
 };
 
 // Parses one line into step. On a malformed line returns false and puts the

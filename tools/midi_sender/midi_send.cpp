@@ -12,6 +12,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,7 +20,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tools/midi_sender/flood.h"
 #include "tools/midi_sender/midi_script.h"
 
 namespace {
@@ -76,6 +79,27 @@ bool waitConnected(const std::string& portName, double seconds) {
   return connected;
 }
 
+// Plays rate × seconds flood messages, each at its own moment, so a late
+// message is followed by the next ones at once and the rate holds on
+// average. False if the library refused a message.
+bool playFlood(RtMidiOut& out, FloodGenerator& flood, const ScriptStep& step) {
+  using Clock = std::chrono::steady_clock;
+  const long long count = std::llround(step.rate * step.seconds);
+  const Clock::time_point start = Clock::now();
+  for (long long k = 0; k < count; ++k) {
+    std::this_thread::sleep_until(
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(k / step.rate)));
+    std::vector<unsigned char> bytes = flood.next();
+    try {
+      out.sendMessage(&bytes);
+    } catch (RtMidiError& error) {
+      error.printMessage();
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +131,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  FloodGenerator flood;
   std::string line;
   int lineNumber = 0;
   while (std::getline(script, line)) {
@@ -119,6 +144,9 @@ int main(int argc, char** argv) {
     }
     if (step.kind == ScriptStep::kWait) {
       std::this_thread::sleep_for(std::chrono::duration<double>(step.seconds));
+    } else if (step.kind == ScriptStep::kFlood) {
+      if (step.hasSeed) flood.reseed(step.seed);
+      if (!playFlood(*out, flood, step)) return 1;
     } else if (step.kind == ScriptStep::kSend) {
       try {
         out->sendMessage(&step.bytes);
