@@ -91,7 +91,9 @@ e2e_wait_until() {
   return 1
 }
 
-# e2e_start_jack [PERIOD]: a JACK server of its own at 44100 Hz. Without a
+# e2e_start_jack [PERIOD]: a JACK server of its own at E2E_JACK_RATE Hz
+# (44100 unless set) with E2E_JACK_CHANNELS audio ports each way (the dummy
+# driver's two unless set; 0 gives a server without any audio device). Without a
 # private /dev/shm, servers take their names from a small pool, each held
 # by a lock while in use: JACK's table holds only eight servers, and a name
 # used again takes back the entry that a server of that name left behind.
@@ -119,20 +121,25 @@ e2e_start_jack() {
 
 # e2e_try_jack NAME PERIOD: starts the server; false if it gives up.
 e2e_try_jack() {
-  local pid
+  local pid channels=()
+  [ -n "${E2E_JACK_CHANNELS:-}" ] && channels=(-C "$E2E_JACK_CHANNELS" -P "$E2E_JACK_CHANNELS")
   E2E_LOGS+=("$E2E_WORK/jackd.log")
-  jackd -n "$1" --no-realtime -d dummy -r 44100 -p "$2" >"$E2E_WORK/jackd.log" 2>&1 &
+  jackd -n "$1" --no-realtime -d dummy -r "${E2E_JACK_RATE:-44100}" -p "$2" "${channels[@]}" \
+    >"$E2E_WORK/jackd.log" 2>&1 &
   pid=$!
   export JACK_DEFAULT_SERVER=$1
   e2e_wait_until 10 e2e_jack_up "$pid"
-  if ! e2e_has_port 'system:playback_1'; then
+  if ! e2e_jack_serves; then
     e2e_end "$pid" 20
     e2e_log "JACK server $1: $(grep -m1 -iE 'fail|error|too many' "$E2E_WORK/jackd.log")"
     return 1
   fi
   E2E_SERVER_PIDS+=("$pid")
 }
-e2e_jack_up() { e2e_gone "$1" || e2e_has_port 'system:playback_1'; }
+e2e_jack_up() { e2e_gone "$1" || e2e_jack_serves; }
+e2e_jack_serves() {
+  if [ "${E2E_JACK_CHANNELS:-2}" -eq 0 ]; then jack_lsp >/dev/null 2>&1; else e2e_has_port 'system:playback_1'; fi
+}
 
 # e2e_start_x: an X server of its own; Xvfb picks a free display itself.
 e2e_start_x() {
