@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "app/keyboard.h"
 #include "app/startup.h"
+#include "tests/support/release_trees.h"
 #include "tests/support/xvfb_server.h"
 #include "view/camera.h"
 #include "view/window.h"
@@ -39,7 +40,7 @@ class LandscapeWindow : public ::testing::Test {
     glutDisplayFunc(displayFunc);
     initialize();
     std::srand(11);
-    trees.clear();
+    releaseTrees();
     currTree.store(0);
     g_fastgrowth.store(0.0f);
     plantTrees();
@@ -51,6 +52,7 @@ class LandscapeWindow : public ::testing::Test {
   void TearDown() override {
     if (window_ != 0) glutDestroyWindow(window_);
     glutExit();
+    releaseTrees();
   }
 
   // Lets the window library deliver its events (map, reshape, display).

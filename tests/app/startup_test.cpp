@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "app/startup.h"
 #include "tests/support/gl_recorder.h"
+#include "tests/support/release_trees.h"
 #include "tree/tree.h"
 
 namespace {
@@ -88,6 +89,7 @@ TEST(PlantTrees, FillsTheRowBeforePublishingIt) {
     EXPECT_GE(treepos[i], -1.0f);
     EXPECT_LE(treepos[i], 1.0f);
   }
+  releaseTrees();
 }
 
 TEST(UploadClouds, BuildsMipmapsFromTheCloudImage) {

@@ -8,6 +8,7 @@
 
 #include "app/globals.h"
 #include "tests/support/gl_recorder.h"
+#include "tests/support/release_trees.h"
 #include "tree/tree.h"
 #include "view/camera.h"
 
@@ -16,9 +17,7 @@ class SceneTest : public ::testing::Test {
   void SetUp() override {
     glrec::reset();
     std::srand(7);
-    numTrees.store(0);
-    for (Tree* t : trees) delete t;
-    trees.clear();
+    releaseTrees();
     for (int i = 0; i < kMaxTrees; ++i) {
       trees.push_back(new Tree);
       trees[i]->init();
@@ -31,6 +30,7 @@ class SceneTest : public ::testing::Test {
     g_moveback.store(false);
     m_look_from.store(pt3d(0.0f, 0.0f, 0.8f));
   }
+  void TearDown() override { releaseTrees(); }
 
   static int finishedDepth(const Tree& t) { return t.getType() == 1 ? 6 : 10; }
   // Draws a tree past its last level, so it reports done.
