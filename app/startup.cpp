@@ -19,6 +19,12 @@ void setTextureParameters() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
 
+// The grass image's size cells and pixels live for the whole run; held here
+// so they stay owned rather than lost once the upload is done.
+int* grassWidth = nullptr;
+int* grassHeight = nullptr;
+unsigned char* grassPixels = nullptr;
+
 }  // namespace
 
 void plantTrees() {
@@ -45,12 +51,19 @@ void uploadClouds() {
 }
 
 void uploadGrass() {
-  // Both cells and the pixels stay allocated for the whole run.
+  // Both cells and the pixels stay allocated for the whole run. The program
+  // uploads once; an upload after the first replaces what it kept.
+  delete grassWidth;
+  delete grassHeight;
+  delete[] grassPixels;
   int* width = new int(256);
   int* height = new int(256);
+  grassWidth = width;
+  grassHeight = height;
   int bytesPerPixel = 4;
   char path[] = "../grassblades.tga";
   unsigned char* pixels = rgb_tga(path, width, height, &bytesPerPixel);
+  grassPixels = pixels;
   glGenTextures(1, &ID[1]);
   glBindTexture(GL_TEXTURE_2D, ID[1]);
   setTextureParameters();
