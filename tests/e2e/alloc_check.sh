@@ -35,7 +35,7 @@ read -r allocations releases callbacks frames < <(awk '{ print $3, $5, $7, $9 }'
 
 window=$(xdotool search --name '^ARBORVANCE$' 2>/dev/null | head -n 1)
 [ -n "$window" ] || e2e_fail "no window titled ARBORVANCE"
-xdotool key --window "$window" q
+xdotool key --window "$window" q 2>/dev/null
 e2e_wait_exit "$E2E_PID_piece" 20
 [ "$E2E_STATUS" -eq 1 ] || e2e_fail "\"q\" ended the piece with status $E2E_STATUS, not 1"
 
