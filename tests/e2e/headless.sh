@@ -8,12 +8,13 @@
 source "$(dirname "$0")/lib.sh"
 root=$1 build=$2 probe=$3
 work=$E2E_WORK
-fail() { echo "headless: FAIL: $*" >&2; tail -n 20 "$work/out/arborvance.err" >&2 2>/dev/null; exit 1; }
+# The run's sound and pictures stay in the build folder, to be looked at.
+out=$build/e2e-headless
+fail() { echo "headless: FAIL: $*" >&2; tail -n 20 "$out/arborvance.err" >&2 2>/dev/null; exit 1; }
 
 ARBOR_BUILD=$build ARBOR_HEADLESS_SECONDS=${ARBOR_HEADLESS_SECONDS:-40} \
-  bash "$root/scripts/headless.sh" "$work/out" 2>"$work/headless.log" ||
+  bash "$root/scripts/headless.sh" "$out" 2>"$work/headless.log" ||
   { cat "$work/headless.log" >&2; fail "the headless run failed"; }
-out=$work/out
 grep -q "contact sheet: $out/contact-sheet.png" "$work/headless.log" || fail "no word of the contact sheet"
 grep -q "the piece ended with status 1$" "$work/headless.log" || fail "\"q\" did not end the piece with status 1"
 [ -s "$out/contact-sheet.png" ] || fail "no contact sheet"
