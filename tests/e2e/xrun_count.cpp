@@ -3,8 +3,9 @@
 //
 //   xrun_count [CLIENT_NAME]
 //
-// Prints "xruns N" at start and again each time the count changes, and
-// once more as it ends: on SIGTERM or SIGINT, or when the server goes.
+// Prints "xruns N" at start and again each time the count changes, with the
+// seconds since the start ("xruns N at S"), and once more as it ends: on
+// SIGTERM or SIGINT, or when the server goes.
 // The count is the server's own report to every client (its xrun
 // callback), which does not depend on how the server words its log.
 
@@ -31,8 +32,8 @@ void onShutdown(void*) { serverGone.store(true); }
 
 void onSignal(int) { stopRequested = 1; }
 
-void report(long count) {
-  std::printf("xruns %ld\n", count);
+void report(long count, double seconds) {
+  std::printf("xruns %ld at %.1f\n", count, seconds);
   std::fflush(stdout);
 }
 
@@ -56,14 +57,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   long shown = 0;
-  report(shown);
+  report(shown, 0.0);
   while (!stopRequested && !serverGone.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const long now = xruns.load(std::memory_order_relaxed);
-    if (now != shown) report(shown = now);
+    if (now != shown) report(shown = now, elapsed());
   }
-  report(xruns.load());
+  report(xruns.load(), elapsed());
   if (!serverGone.load()) jack_client_close(client);
   return 0;
 }
