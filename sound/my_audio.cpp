@@ -1,13 +1,23 @@
 #include "sound/my_audio.h"
 
-#include <cstdlib>
+#include <unistd.h>
+
+#include <cstdio>
 #include <iostream>
 
 namespace {
 
+// The stream is set up once the MIDI input delivers: exit() would run the
+// static destructors (the event queue, the library's sine table) while the
+// callbacks still use them. Output is flushed first.
+[[noreturn]] void endProcess() {
+  std::fflush(nullptr);
+  _exit(1);
+}
+
 [[noreturn]] void fail(const RtAudioError& error) {
   error.printMessage();
-  std::exit(1);
+  endProcess();
 }
 
 }  // namespace
@@ -25,7 +35,7 @@ MyAudio::~MyAudio() {
 void MyAudio::setup(RtAudioCallback callback, void* userData) {
   if (callback == nullptr) {
     std::cerr << "No callback provided!" << std::endl;
-    std::exit(1);
+    endProcess();
   }
   try {
     audio = new RtAudio(RtAudio::UNSPECIFIED);
@@ -34,7 +44,7 @@ void MyAudio::setup(RtAudioCallback callback, void* userData) {
   }
   if (audio->getDeviceCount() == 0) {
     std::cout << "no audio devices found!" << std::endl;
-    std::exit(1);
+    endProcess();
   }
   audio->showWarnings(true);
 

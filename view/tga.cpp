@@ -1,8 +1,9 @@
 #include "view/tga.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -112,6 +113,14 @@ TgaResult decodeTga(const unsigned char* data, std::size_t size) {
 
 namespace {
 
+// The grass image is read after the audio stream and the MIDI input have
+// started: exit() would run the static destructors (the library's sine table
+// among them) while their callbacks still use them. Output is flushed first.
+[[noreturn]] void endProcess() {
+  std::fflush(nullptr);
+  _exit(0);
+}
+
 // Reads the whole file; false on a read error.
 bool readAll(FILE* file, std::vector<unsigned char>& bytes) {
   unsigned char chunk[65536];
@@ -133,14 +142,14 @@ unsigned char* rgb_tga(char* path, int* width, int* height, int* bytesPerPixel) 
   FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
     std::printf("Could not open the file: %s\n", path);
-    std::exit(0);
+    endProcess();
   }
   std::vector<unsigned char> bytes;
   const bool read = readAll(file, bytes);
   std::fclose(file);
   if (!read) {
     std::fprintf(stderr, "Could not read the file: %s\n", path);
-    std::exit(0);
+    endProcess();
   }
 
   TgaResult image = decodeTga(bytes.data(), bytes.size());
@@ -166,5 +175,5 @@ unsigned char* rgb_tga(char* path, int* width, int* height, int* bytesPerPixel) 
                    image.height);
       break;
   }
-  std::exit(0);
+  endProcess();
 }

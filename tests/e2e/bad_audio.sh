@@ -21,6 +21,8 @@ esac
 e2e_start_jack
 e2e_start_x
 e2e_start_sender keys keys out
+# The MIDI callback is busy when the audio stream fails.
+e2e_send keys "flood 500 100000 3"
 e2e_start_program piece "$E2E_SOUNDS" "$E2E_PIECE"
 e2e_wait_exit "$E2E_PID_piece" 30
 out=$E2E_WORK/piece.out err=$E2E_WORK/piece.err

@@ -144,7 +144,10 @@ case_plays() {
 }
 
 run_case "$no_midi_case"
+# A busy source: the MIDI callback runs all through start-up and the
+# failure that ends it, as it does when someone plays while the piece starts.
 e2e_start_sender keys keys out
+e2e_send keys "flood 500 100000 3"
 for c in "${cases[@]}"; do run_case "$c"; done
 printf '%s\n' "${results[@]}" | sed 's/^/  /' >&2
 e2e_log "pass: ${#results[@]} cases"
