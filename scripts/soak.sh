@@ -16,7 +16,7 @@
 # leak would raise.
 # Runs shorter than five minutes grow the trees to the end first, pressing
 # "g" quickly, then show every viewpoint for 40 s, and judge windows of a
-# third of the run, in which the eye keeps to the preset viewpoints.
+# third of the run, in which the eye stays still.
 # Targets: under 1 MB of growth and no xrun. With --ci the run fails only
 # on memory growth or a crash and reports the xruns: a shared machine can
 # starve a server that runs without real-time priority.
@@ -104,9 +104,9 @@ keys=(b f l r t h h Left Right Up Down Prior Next)
 # The renderer's memory also follows the view: its high-water mark rises
 # the first time a view takes more work than any before. A long run shows
 # every view many times over before its judged minute; a short one shows
-# each preset viewpoint for a second or so first, and then keeps to them:
-# Up and Down move the eye to places never seen before (the Down step has
-# no limit).
+# each viewpoint for a second or so first, and then keeps the eye still
+# (from the front), pressing only keys that do not move it, so that its
+# minute judges the piece and not the views.
 if ((short)); then
   warm_start=$SECONDS
   while ((SECONDS - warm_start < ${ARBOR_SOAK_WARMUP:-40})); do
@@ -117,7 +117,8 @@ if ((short)); then
       press Left; press Right; press Prior; press Next
     done
   done
-  keys=(b f l r t h h Left Right Prior Next)
+  press f
+  keys=(h h g Left Right Prior Next)
 fi
 : >"$E2E_WORK/rss.log"
 start=$SECONDS
