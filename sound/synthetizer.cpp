@@ -1,10 +1,13 @@
 #include "sound/synthetizer.h"
 
+#include <stk/Stk.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include <stk/Stk.h>
+#include "sound/wav_check.h"
 
 namespace {
 
@@ -44,6 +47,10 @@ Synthetizer::Synthetizer() : reverb(5.0) {
   stk::Stk::printErrors(true);
   stk::Stk::showWarnings(true);
   for (int slot = 0; slot < 3; ++slot) {
+    if (!wavFileChunksFit(kSoundFiles[slot])) {
+      std::fprintf(stderr, "Damaged sound file: %s (a chunk runs past its end)\n", kSoundFiles[slot]);
+      std::exit(1);
+    }
     try {
       grani[slot]->openFile(kSoundFiles[slot], false);
     } catch (const stk::StkError&) {

@@ -22,6 +22,14 @@ noise() {
 }
 # riff_noise BYTES: a RIFF/WAVE header, then noise.
 riff_noise() { printf 'RIFF\x00\x10\x00\x00WAVE'; noise "$1" 99; }
+# le32_at FILE OFFSET VALUE: a little-endian 32-bit word of the file changed.
+le32_at() {
+  local v=$3 bytes="" i
+  for i in 0 1 2 3; do bytes+="\\x$(printf '%02x' $(((v >> (8 * i)) & 255)))"; done
+  printf "$bytes" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
+}
+# data_claims FILE SIZE: the file's sample data claims SIZE bytes.
+data_claims() { le32_at "$1" $(($(grep -obUa data "$1" | head -n 1 | cut -d: -f1) + 4)) "$2"; }
 # tga_byte OFFSET VALUE: one header byte of the grass image changed.
 tga_byte() { printf "\\x$(printf '%02x' "$2")" | dd of=../grassblades.tga bs=1 seek="$1" conv=notrunc 2>/dev/null; }
 # tga_header WIDTH HEIGHT: an 18-byte run-length 32-bit header and nothing more.
@@ -55,13 +63,16 @@ tga_overrun() {
 # the stream runs, "plays" is not a failure at all. Lines in /slashes/ are
 # patterns (for the MIDI library's wording).
 WAV_MISSING='FileRead::open: could not open or find file'
+WAV_DAMAGED='Damaged sound file:'
 cases=(
   "fill.wav missing|1|err|$WAV_MISSING (./fill.wav)!|voices|rm fill.wav"
   "clockwork.wav missing, after fill.wav loaded|1|err|$WAV_MISSING (./clockwork.wav)!|voices|rm clockwork.wav"
   "whine.wav missing|1|err|$WAV_MISSING (./whine.wav)!|voices|rm whine.wav"
   "fill.wav of random bytes|1|err|FileRead::open: file (./fill.wav) format unknown.|voices|noise 100000 >fill.wav"
-  "whine.wav: a RIFF header, then random bytes|1|err|FileRead: error reading WAV file (./whine.wav).|voices|riff_noise 100000 >whine.wav"
-  "clockwork.wav cut short|1|err|FileRead: Error reading file data.|voices|truncate -s 1000 clockwork.wav"
+  "whine.wav: a RIFF header, then random bytes|1|err|$WAV_DAMAGED ./whine.wav (a chunk runs past its end)|voices|riff_noise 100000 >whine.wav"
+  "whine.wav whose sample data claims 4 GB|1|err|$WAV_DAMAGED ./whine.wav (a chunk runs past its end)|voices|data_claims whine.wav 4294967280"
+  "fill.wav with a chunk of size -8|1|err|$WAV_DAMAGED ./fill.wav (a chunk runs past its end)|voices|le32_at fill.wav 16 4294967288"
+  "clockwork.wav cut short|1|err|$WAV_DAMAGED ./clockwork.wav (a chunk runs past its end)|voices|truncate -s 1000 clockwork.wav"
   "fill.wav empty|1|err|FileRead::open: error reading file (./fill.wav)!|voices|truncate -s 0 fill.wav"
   "grassblades.tga missing|0|out|Could not open the file: ../grassblades.tga|image|rm ../grassblades.tga"
   "grassblades.tga grey-scale (type 3)|0|err|Not a true-colour TGA image (type 2 or 10): ../grassblades.tga|image|tga_byte 2 3"

@@ -249,4 +249,25 @@ TEST(SynthetizerFiles, AFileThatIsNoSoundEndsTheProcess) {
   EXPECT_EXIT({ Synthetizer voice; }, ::testing::ExitedWithCode(1), "clockwork\\.wav");
 }
 
+// A WAV whose sample data claims four gigabytes: the library would try to
+// allocate it and write through the failed allocation.
+TEST(SynthetizerFiles, AChunkPastTheFilesEndEndsWithOneLine) {
+  SoundDir dir(allSoundFiles());
+  std::FILE* f = std::fopen("whine.wav", "r+b");
+  ASSERT_NE(f, nullptr);
+  std::vector<unsigned char> bytes(4096);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  for (std::size_t i = 12; i + 8 <= bytes.size(); ++i) {
+    if (std::memcmp(&bytes[i], "data", 4) == 0) {
+      std::fseek(f, static_cast<long>(i + 4), SEEK_SET);
+      const unsigned char huge[4] = {0xf0, 0xff, 0xff, 0xff};
+      std::fwrite(huge, 1, 4, f);
+      break;
+    }
+  }
+  std::fclose(f);
+  EXPECT_EXIT({ Synthetizer voice; }, ::testing::ExitedWithCode(1),
+              "Damaged sound file: \\./whine\\.wav");
+}
+
 }  // namespace
