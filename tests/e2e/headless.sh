@@ -20,9 +20,10 @@ grep -q "the piece ended with status 1$" "$work/headless.log" || fail "\"q\" did
 [ -s "$out/contact-sheet.png" ] || fail "no contact sheet"
 
 # Sound: not silent, the same on both channels, and the demo's opening line
-# (D, F, A, B flat) well above the notes it never plays (E flat, F sharp).
+# (D, F, A, B flat) well above the notes it never plays (E flat, F sharp),
+# each at its loudest over 0.7 s, the length of one note of that line.
 "$probe" "$out/arborvance.wav" rms 0 end >"$work/rms.txt" || fail "unreadable recording"
-"$probe" "$out/arborvance.wav" tones 0 12 293.66 349.23 466.16 311.13 369.99 >"$work/tones.txt"
+"$probe" "$out/arborvance.wav" peaks 0 15 0.7 293.66 349.23 466.16 311.13 369.99 >"$work/tones.txt"
 "$probe" "$out/arborvance.wav" maxdiff >"$work/diff.txt"
 sed 's/^/  /' "$work/rms.txt" "$work/tones.txt" "$work/diff.txt" >&2
 v() { awk -v k="$2" '$1 == k { print $2 }' "$1"; }
@@ -30,10 +31,10 @@ awk -v r="$(v "$work/rms.txt" rms0)" 'BEGIN { exit !(r > 0.01) }' || fail "the r
 # The piece writes both channels alike; a cycle JACK passes on before the
 # piece has filled both ports, on a loaded machine, may leave a few apart.
 awk -v d="$(v "$work/diff.txt" diffshare)" 'BEGIN { exit !(d <= 0.02) }' || fail "left and right differ"
-awk -v d="$(v "$work/tones.txt" tone293.66)" -v f="$(v "$work/tones.txt" tone349.23)" \
-  -v b="$(v "$work/tones.txt" tone466.16)" -v e="$(v "$work/tones.txt" tone311.13)" \
-  -v s="$(v "$work/tones.txt" tone369.99)" \
-  'BEGIN { off = (e > s ? e : s); exit !(d > 20 * off && f > 20 * off && b > 20 * off) }' ||
+awk -v d="$(v "$work/tones.txt" peak293.66)" -v f="$(v "$work/tones.txt" peak349.23)" \
+  -v b="$(v "$work/tones.txt" peak466.16)" -v e="$(v "$work/tones.txt" peak311.13)" \
+  -v s="$(v "$work/tones.txt" peak369.99)" \
+  'BEGIN { off = (e > s ? e : s); exit !(d > 5 * off && f > 5 * off && b > 5 * off) }' ||
   fail "the demo's tones are not in the recording"
 
 # Pictures: bark-coloured pixels, few at first, many later.

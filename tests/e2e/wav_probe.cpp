@@ -4,12 +4,15 @@
 //   wav_probe FILE onset                first frame with a sample not 0
 //   wav_probe FILE rms FROM TO          RMS of each channel
 //   wav_probe FILE tones FROM TO F...   amplitude of each frequency, left channel
+//   wav_probe FILE peaks FROM TO W F... the largest amplitude of each frequency
+//                                       over windows of W seconds, left channel
 //   wav_probe FILE maxdiff              largest |left - right|, and the share
 //                                       of frames where the two differ
 //
 // FROM and TO are seconds from the start, or "onset+S" / "end-S". Reads
 // 16-bit PCM and 32-bit float WAV files. Prints "name value" lines.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -147,7 +150,7 @@ double toneAmplitude(const std::vector<double>& x, std::size_t a, std::size_t b,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) die("usage: wav_probe FILE info|onset|rms|tones|maxdiff ...");
+  if (argc < 3) die("usage: wav_probe FILE info|onset|rms|tones|peaks|maxdiff ...");
   Wav wav = readWav(argv[1]);
   std::string what = argv[2];
   std::cout.precision(6);
@@ -172,6 +175,20 @@ int main(int argc, char** argv) {
     for (int i = 5; i < argc; ++i) {
       double freq = std::strtod(argv[i], nullptr);
       std::cout << "tone" << argv[i] << " " << toneAmplitude(wav.samples[0], a, b, freq, wav.rate) << "\n";
+    }
+  } else if (what == "peaks" && argc >= 7) {
+    // Separate notes of one pitch start at unrelated phases and can cancel
+    // over one long window; the loudest short window shows each note whole.
+    std::size_t a, b;
+    span(wav, argv[3], argv[4], a, b);
+    const std::size_t width = static_cast<std::size_t>(std::strtod(argv[5], nullptr) * wav.rate);
+    if (width < 2 || width > b - a) die(std::string("bad window ") + argv[5]);
+    const std::size_t hop = std::max<std::size_t>(1, width / 4);
+    for (int i = 6; i < argc; ++i) {
+      double freq = std::strtod(argv[i], nullptr), most = 0.0;
+      for (std::size_t f = a; f + width <= b; f += hop)
+        most = std::fmax(most, toneAmplitude(wav.samples[0], f, f + width, freq, wav.rate));
+      std::cout << "peak" << argv[i] << " " << most << "\n";
     }
   } else if (what == "maxdiff") {
     if (wav.channels < 2) die("maxdiff needs two channels");
