@@ -7,16 +7,15 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/frame.h"
 #include "app/globals.h"
 #include "app/growth_control.h"
+#include "app/open_window.h"
 #include "app/startup.h"
 #include "midi/my_midi.h"
 #include "sound/audio_callback.h"
 #include "sound/my_audio.h"
 #include "sound/synthetizer.h"
 #include "view/camera.h"
-#include "view/window.h"
 
 int main(int argc, char** argv) {
   stk::Thread growthThread;
@@ -31,13 +30,7 @@ int main(int argc, char** argv) {
   // Closing the window returns from the main loop, so the streams are shut
   // down in order instead of exiting from inside the window library.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
-  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(m_width, m_height);
-  glutInitWindowPosition(50, 50);
-  glutCreateWindow("ARBORVANCE");
-  glEnable(GL_LINE_SMOOTH);
-  glutDisplayFunc(displayFunc);
-  initialize();
+  openLandscapeWindow();
 
   stk::Stk::setSampleRate(44100.0);
   stk::Stk::setRawwavePath("rawwaves/");

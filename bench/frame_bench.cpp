@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/frame.h"
 #include "app/globals.h"
+#include "app/open_window.h"
 #include "app/startup.h"
 #include "bench/min_time_reporter.h"
 #include "tests/support/xvfb_server.h"
@@ -177,43 +177,43 @@ GLuint floorBuffer = 0;
 GLsizei floorVertices = 0;
 std::vector<GLint> pieces;
 
-void drawFloor() {
+// Binds the floor's buffer as the vertex and colour arrays, with the
+// model-view saved; unbindFloor undoes it.
+void bindFloor() {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  glLoadIdentity();
   glBindBuffer(GL_ARRAY_BUFFER, floorBuffer);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   glVertexPointer(3, GL_FLOAT, sizeof(FloorVertex), nullptr);
   glColorPointer(4, GL_FLOAT, sizeof(FloorVertex),
                  reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
-  glDrawArrays(GL_TRIANGLES, 0, floorVertices);
+}
+
+void unbindFloor() {
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glPopMatrix();
 }
 
+void drawFloor() {
+  bindFloor();
+  glLoadIdentity();
+  glDrawArrays(GL_TRIANGLES, 0, floorVertices);
+  unbindFloor();
+}
+
 // The same buffer drawn piece by piece, with a model-view change between
 // pieces as the forest has one between every segment and leaf: what the
 // renderer charges for the number of draws alone.
 void drawFloorPerPiece() {
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glBindBuffer(GL_ARRAY_BUFFER, floorBuffer);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(FloorVertex), nullptr);
-  glColorPointer(4, GL_FLOAT, sizeof(FloorVertex),
-                 reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+  bindFloor();
   for (size_t i = 0; i + 1 < pieces.size(); ++i) {
     glLoadIdentity();
     glDrawArrays(GL_TRIANGLES, pieces[i], pieces[i + 1] - pieces[i]);
   }
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glPopMatrix();
+  unbindFloor();
 }
 
 using Clock = std::chrono::steady_clock;
@@ -256,12 +256,7 @@ long drawnPixels() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int n = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&n, args.data());
+  initializeInterleaved(argc, argv);
 
   XvfbServer xvfb;
   if (!xvfb.running()) {
@@ -272,13 +267,7 @@ int main(int argc, char** argv) {
   char name[] = "arborvance_frame_bench";
   char* glutArgv[] = {name, nullptr};
   glutInit(&glutArgc, glutArgv);
-  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(m_width, m_height);
-  glutInitWindowPosition(50, 50);
-  const int window = glutCreateWindow("ARBORVANCE");
-  glEnable(GL_LINE_SMOOTH);
-  glutDisplayFunc(displayFunc);
-  initialize();
+  const int window = openLandscapeWindow();
   std::srand(11);
   plantTrees();
   uploadClouds();

@@ -49,3 +49,15 @@ class MinTimeReporter : public benchmark::ConsoleReporter {
   Clock clock_;
   std::map<std::string, double> nanosPerUnit_;
 };
+
+// Google Benchmark's start-up with the repetitions of the different
+// benchmarks run interleaved, so a burst of other work on the machine lands
+// on all of them alike. The command line's own flags still apply.
+inline void initializeInterleaved(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int n = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&n, args.data());
+}

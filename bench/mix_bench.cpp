@@ -270,14 +270,7 @@ void line(const char* what, double mix, double floor, double target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of the different benchmarks run interleaved, so a burst of
-  // other work on the machine lands on all of them alike.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int n = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&n, args.data());
+  initializeInterleaved(argc, argv);
   if (chdir(ARBOR_SOUNDS_DIR) != 0) {
     std::fprintf(stderr, "cannot enter the sound folder %s\n", ARBOR_SOUNDS_DIR);
     return 1;

@@ -41,7 +41,6 @@ window_s=$((short ? seconds / 3 : 60))
 rate=${ARBOR_SOAK_RATE:-800}
 seed=${ARBOR_SOAK_SEED:-1}
 RANDOM=$seed
-reports='ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:|ERROR: LeakSanitizer'
 
 # glibc raises its threshold for serving big blocks from fresh mappings each
 # time such a block is freed, and from then on keeps blocks of that size in
@@ -55,8 +54,7 @@ e2e_start_x
 e2e_start_sender keys keys out
 e2e_start_piece keys:out
 piece=$E2E_PID_piece
-e2e_wait_until 10 xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1 || e2e_fail "no window"
-window=$(xdotool search --name '^ARBORVANCE$' 2>/dev/null | head -n 1)
+e2e_find_window
 
 # Counted from here on: the piece's start-up is not under test.
 E2E_LOGS+=("$E2E_WORK/xruns.out")
@@ -87,7 +85,7 @@ alive() {
     e2e_fail "the piece ended $1 with status $?"
   fi
 }
-press() { xdotool key --window "$window" "$1" 2>/dev/null || e2e_fail "could not press $1"; }
+press() { xdotool key --window "$E2E_WINDOW" "$1" 2>/dev/null || e2e_fail "could not press $1"; }
 
 if ((short)); then
   grow_start=$SECONDS
@@ -188,7 +186,7 @@ fi
 failed=""
 ((status < 128)) || failed+=" ended by signal $((status - 128));"
 ((status == 1)) || failed+=" \"q\" gave status $status;"
-grep -Eq "$reports" "$E2E_WORK/piece.err" && failed+=" a sanitizer report;"
+grep -Eq "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err" && failed+=" a sanitizer report;"
 if [ -z "$judged" ]; then
   failed+=" the trees were not done in time to measure the finished scene;"
 elif ((judged >= 1024)); then

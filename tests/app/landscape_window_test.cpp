@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
 #include "app/globals.h"
+#include "app/open_window.h"
 #include "app/keyboard.h"
 #include "app/startup.h"
 #include "tests/support/release_trees.h"
 #include "tests/support/xvfb_server.h"
 #include "view/camera.h"
-#include "view/window.h"
 
 namespace {
 
@@ -32,13 +31,7 @@ class LandscapeWindow : public ::testing::Test {
     char name[] = "landscape_window_test";
     char* argv[] = {name, nullptr};
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(m_width, m_height);
-    glutInitWindowPosition(50, 50);
-    window_ = glutCreateWindow("ARBORVANCE");
-    glEnable(GL_LINE_SMOOTH);
-    glutDisplayFunc(displayFunc);
-    initialize();
+    window_ = openLandscapeWindow();
     std::srand(11);
     releaseTrees();
     currTree.store(0);

@@ -28,8 +28,7 @@ e2e_wait_exit "$E2E_PID_piece" 30
 out=$E2E_WORK/piece.out err=$E2E_WORK/piece.err
 
 ((E2E_STATUS < 128)) || e2e_fail "ended by signal $((E2E_STATUS - 128))"
-reports='ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:|ERROR: LeakSanitizer'
-grep -Eq "$reports" "$err" && e2e_fail "a sanitizer report: $(grep -Em1 "$reports" "$err")"
+grep -Eq "$E2E_SANITIZER_REPORTS" "$err" && e2e_fail "a sanitizer report: $(grep -Em1 "$E2E_SANITIZER_REPORTS" "$err")"
 [ "$E2E_STATUS" -eq 1 ] || e2e_fail "exit status $E2E_STATUS, not 1"
 grep -qx 'keys:out' "$err" || e2e_fail "the MIDI source was not listed: the MIDI input failed first"
 grep -q '^Buffer size defined by RtAudio' "$err" && e2e_fail "the stream was opened"

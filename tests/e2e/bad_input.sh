@@ -89,7 +89,6 @@ no_midi_case="no MIDI source|1|err|/^MidiIn[A-Za-z]+::/|midi|true"
 # --- Running one case.
 
 e2e_last_line() { grep -v '^[[:space:]]*$' "$1" | tail -n 1; }
-SANITIZER_REPORTS='ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:|ERROR: LeakSanitizer'
 results=()
 
 run_case() {
@@ -108,19 +107,16 @@ run_case() {
   out=$E2E_WORK/$id.out err=$E2E_WORK/$id.err
   if [ "$stage" = plays ]; then
     e2e_wait_until 30 case_plays "$pid" "$out" || e2e_fail "$name: the piece did not start playing"
-    e2e_wait_until 10 xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1 ||
-      e2e_fail "$name: no window"
-    local window
-    window=$(xdotool search --name '^ARBORVANCE$' | head -n 1)
+    e2e_find_window
     # Keys are read only in the main loop, which starts once the image is
     # taken: the answer to "b" shows that it was.
-    xdotool key --window "$window" b 2>/dev/null
+    xdotool key --window "$E2E_WINDOW" b 2>/dev/null
     e2e_wait_until 20 case_looked "$pid" "$err" || e2e_fail "$name: no answer to \"b\""
-    xdotool key --window "$window" q 2>/dev/null
+    xdotool key --window "$E2E_WINDOW" q 2>/dev/null
   fi
   e2e_wait_exit "$pid" 30
   ((E2E_STATUS < 128)) || e2e_fail "$name: ended by signal $((E2E_STATUS - 128))"
-  grep -Eq "$SANITIZER_REPORTS" "$err" && e2e_fail "$name: a sanitizer report: $(grep -Em1 "$SANITIZER_REPORTS" "$err")"
+  grep -Eq "$E2E_SANITIZER_REPORTS" "$err" && e2e_fail "$name: a sanitizer report: $(grep -Em1 "$E2E_SANITIZER_REPORTS" "$err")"
   [ "$E2E_STATUS" -eq "$status" ] || e2e_fail "$name: exit status $E2E_STATUS, not $status"
 
   case $stage in

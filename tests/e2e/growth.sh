@@ -4,11 +4,7 @@
 # of 50 ms, and a tree has at most 11 of them: about 10 s, waited for with a
 # generous bound.
 source "$(dirname "$0")/lib.sh"
-e2e_args "$@"
-e2e_start_jack
-e2e_start_x
-e2e_start_sender keys keys out
-e2e_start_piece keys:out
+e2e_play_from_keys "$@"
 
 grep -qx '0' "$E2E_WORK/piece.err" && e2e_fail "tree 0 was done before any note"
 e2e_send keys 'on 60 90' 'on 62 90' 'on 64 90' 'on 65 90' 'on 67 90' 'on 69 90'

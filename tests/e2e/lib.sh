@@ -271,3 +271,45 @@ e2e_probe() {
   "$E2E_PROBE" "$E2E_WORK/out.wav" "$@" >"$E2E_WORK/$name.txt" || e2e_fail "wav probe $*"
   sed "s/^/  $name: /" "$E2E_WORK/$name.txt" >&2
 }
+
+# What a sanitizer writes when it finds a fault.
+E2E_SANITIZER_REPORTS='ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:|ERROR: LeakSanitizer'
+
+# e2e_play_from_keys PIECE SENDER PROBE SOUNDS: both servers, a MIDI source
+# "keys" (keys:out, fed with e2e_send keys) and the piece listening to it.
+e2e_play_from_keys() {
+  e2e_args "$@"
+  e2e_start_jack
+  e2e_start_x
+  e2e_start_sender keys keys out
+  e2e_start_piece keys:out
+}
+
+# e2e_find_window: the piece's window, into E2E_WINDOW, once it is shown.
+e2e_find_window() {
+  e2e_wait_until 10 e2e_window_shown || e2e_fail "no window titled ARBORVANCE"
+  E2E_WINDOW=$(xdotool search --name '^ARBORVANCE$' 2>/dev/null | head -n 1)
+  [ -n "$E2E_WINDOW" ] || e2e_fail "the window titled ARBORVANCE went away"
+}
+e2e_window_shown() { xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1; }
+
+# e2e_quit SECONDS: "q" in the piece's window; the piece must end with
+# status 1 within SECONDS.
+e2e_quit() {
+  e2e_find_window
+  xdotool key --window "$E2E_WINDOW" q 2>/dev/null
+  e2e_wait_exit "$E2E_PID_piece" "$1"
+  [ "$E2E_STATUS" -eq 1 ] || e2e_fail "\"q\" ended the piece with status $E2E_STATUS, not 1"
+}
+
+# e2e_play_first_tree SECONDS: a note ended by note-off and one by velocity
+# 0, then seven notes held until tree 0 is done (every depth step on the
+# way switches a voice's granular layer; SECONDS bounds the wait), then
+# their releases.
+e2e_play_first_tree() {
+  e2e_send keys 'on 69 64' 'wait 0.5' 'off 69' 'on 72 100' 'wait 0.3' 'on 72 0' 'wait 0.5'
+  e2e_send keys 'on 60 90' 'on 62 90' 'on 64 90' 'on 65 90' 'on 67 90' 'on 69 90' 'on 71 90'
+  e2e_wait_until "$1" grep -qx '0' "$E2E_WORK/piece.err" ||
+    e2e_fail "tree 0 did not finish while seven notes were held"
+  e2e_send keys 'off 60' 'off 62' 'off 64' 'wait 0.5' 'off 65' 'off 67' 'off 69' 'off 71' 'wait 0.5'
+}

@@ -16,7 +16,6 @@ e2e_start_sender keys keys out
 # Longer than any run of this script: the sender is ended with it.
 e2e_send keys "flood $rate 100000 $seed"
 
-reports='ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:|ERROR: LeakSanitizer'
 base_logs=("${E2E_LOGS[@]}")
 base_pids=${#E2E_PIDS[@]}
 sender=${E2E_PIDS[-1]}
@@ -27,7 +26,7 @@ piece_ready() {
   e2e_gone "$E2E_PID_piece" && e2e_fail "run $run: the piece ended early"
   grep -q '^stream latency: ' "$E2E_WORK/piece.out" &&
     e2e_connected keys:out "$E2E_MIDI_IN" &&
-    xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1
+    e2e_window_shown
 }
 # The next piece takes the same client names: the last one must be gone.
 piece_ports_gone() { ! jack_lsp 2>/dev/null | grep -q -e '^RtApiJack:' -e '^RtMidi Input Client'; }
@@ -39,15 +38,14 @@ for ((run = 1; run <= runs; run++)); do
   e2e_wait_until 30 piece_ready || e2e_fail "run $run: the piece did not start"
   delay=$(awk -v r=$((RANDOM % 1501)) 'BEGIN { printf "%.3f", 0.5 + r / 1000 }')
   sleep "$delay"
-  window=$(xdotool search --name '^ARBORVANCE$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || e2e_fail "run $run: the window went away"
-  xdotool key --window "$window" q 2>/dev/null
+  e2e_find_window
+  xdotool key --window "$E2E_WINDOW" q 2>/dev/null
   e2e_wait_exit "$E2E_PID_piece" 10
   E2E_PIDS=("${E2E_PIDS[@]:0:base_pids}")
   statuses[$E2E_STATUS]=$((${statuses[$E2E_STATUS]:-0} + 1))
   ((E2E_STATUS < 128)) || e2e_fail "run $run: \"q\" after $delay s: ended by signal $((E2E_STATUS - 128))"
-  grep -Eq "$reports" "$E2E_WORK/piece.err" &&
-    e2e_fail "run $run: a sanitizer report: $(grep -Em1 "$reports" "$E2E_WORK/piece.err")"
+  grep -Eq "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err" &&
+    e2e_fail "run $run: a sanitizer report: $(grep -Em1 "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err")"
   [ "$E2E_STATUS" -eq 1 ] || e2e_fail "run $run: \"q\" after $delay s: exit status $E2E_STATUS, not 1"
   e2e_gone "$sender" && e2e_fail "run $run: the flooding sender ended"
 done

@@ -3,11 +3,7 @@
 # both channels alike, and the fall after its release. Also the stream's
 # start-up lines.
 source "$(dirname "$0")/lib.sh"
-e2e_args "$@"
-e2e_start_jack
-e2e_start_x
-e2e_start_sender keys keys out
-e2e_start_piece keys:out
+e2e_play_from_keys "$@"
 
 grep -q '^Buffer size defined by RtAudio: 512$' "$E2E_WORK/piece.err" ||
   e2e_fail "no buffer size line on standard error"
