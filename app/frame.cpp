@@ -12,8 +12,6 @@
 
 namespace {
 
-int finishedDepth(const Tree& tree) { return tree.getType() == 1 ? 6 : 10; }
-
 void placeTree(int k, int depth) {
   glPushMatrix();
   glTranslatef(treepos[k], 0.0f, static_cast<float>(k));
@@ -30,11 +28,11 @@ void drawTreeRow() {
   const int n = numTrees.load(std::memory_order_acquire);
   int current = currTree.load();
   const int finished = current < n ? current : n;
-  for (int k = 0; k < finished; ++k) placeTree(k, finishedDepth(*trees[k]));
+  for (int k = 0; k < finished; ++k) placeTree(k, trees[k]->finishedDepth());
 
   if (current < n) {
     if (trees[current]->isDone()) {
-      placeTree(current, finishedDepth(*trees[current]));
+      placeTree(current, trees[current]->finishedDepth());
       std::fprintf(stderr, "%d\n", current);
       ++current;
       currTree.store(current);

@@ -96,9 +96,12 @@ void growthStep() {
     }
   }
 
-  const int count = numTrees.load(std::memory_order_acquire);
-  const float g = g_growth;
-  for (int i = 0; i < count; ++i) trees[i]->updateGrowth(g);
+  updateAllTrees(g_growth);
+}
+
+void updateAllTrees(float growth) {
+  const int n = numTrees.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i) trees[i]->updateGrowth(growth);
 }
 
 void* growth(void* /*unused*/) {

@@ -13,3 +13,6 @@ void* growth(void* unused);
 
 // One growth step, without the sleep that follows it.
 void growthStep();
+
+// Hands the same growth value to every tree of the row.
+void updateAllTrees(float growth);

@@ -7,13 +7,8 @@
 #include <cstdio>
 
 #include "app/globals.h"
-#include "tree/tree.h"
+#include "app/growth_control.h"
 #include "view/camera.h"
-
-void updateAllTrees(float growth) {
-  const int n = numTrees.load(std::memory_order_acquire);
-  for (int i = 0; i < n; ++i) trees[i]->updateGrowth(growth);
-}
 
 void quitNow() {
   std::fflush(nullptr);

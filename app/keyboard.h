@@ -2,8 +2,6 @@
 #pragma once
 
 void keyboardFunc(unsigned char key, int x, int y);
-// Hands the same growth value to every tree of the row.
-void updateAllTrees(float growth);
 // Ends the process at once with status 1, without running static
 // destructors while the MIDI and audio callbacks may still be live.
 [[noreturn]] void quitNow();

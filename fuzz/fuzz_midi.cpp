@@ -20,6 +20,7 @@
 #include "sound/audio_callback.h"
 #include "sound/synthetizer.h"
 #include "tests/sound/sound_dir.h"
+#include "tests/support/play_state.h"
 #include "tree/tree.h"
 
 namespace {
@@ -52,16 +53,6 @@ void checkState() {
   check(l3 == (held >= 6));
 }
 
-void resetState() {
-  for (int v = 0; v < kVoices; ++v) g_soundNote[v] = -1;
-  g_currSound = 0;
-  g_keepGrowing = g_keepGrowing1 = g_keepGrowing2 = false;
-  g_growth = 0.0f;
-  g_fastgrowth = 0.0f;
-  while (g_midiQ.getNextMidiEvent() != nullptr) {
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -82,7 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  resetState();
+  resetPlayState();
   if (size == 0) return 0;
   currTree = data[0] % (kMaxTrees + 1);
 

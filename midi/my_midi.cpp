@@ -11,11 +11,6 @@ const char* const kClientName = "RtMidi Input Client";
 const char* const kPortName = "RtMidi Input";
 constexpr unsigned int kQueueLimit = 100;
 
-// Ports that only echo what other programs send; a keyboard is never one.
-bool isMidiThrough(const std::string& name) {
-  return name.rfind("Midi Through", 0) == 0;
-}
-
 unsigned int firstRealSource(const std::vector<std::string>& names) {
   for (unsigned int i = 0; i < names.size(); ++i) {
     if (!isMidiThrough(names[i])) return i;

@@ -4,6 +4,12 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <string>
+
+// Ports that only echo what other programs send ("Midi Through" under
+// ALSA); a keyboard is never one, so they are passed over.
+inline bool isMidiThrough(const std::string& name) { return name.rfind("Midi Through", 0) == 0; }
+
 class MyMidi {
  public:
   MyMidi();

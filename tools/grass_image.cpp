@@ -2,26 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+
+#include "tools/fixed_random.h"
 
 namespace {
 
 constexpr int kBlades = 90;
-
-// minstd_rand's output sequence is fixed by the C++ standard, so the image
-// is the same on every platform (rand's is not).
-class Uniform {
- public:
-  explicit Uniform(unsigned seed) : engine_(seed) {}
-  double operator()(double lo, double hi) {
-    const double unit = static_cast<double>(engine_() - std::minstd_rand::min()) /
-                        static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min());
-    return lo + (hi - lo) * unit;
-  }
-
- private:
-  std::minstd_rand engine_;
-};
 
 struct Rgba {
   double r, g, b, a;
@@ -45,7 +31,7 @@ unsigned char toByte(double v) {
 }  // namespace
 
 std::vector<unsigned char> drawGrassBlades(unsigned seed) {
-  Uniform uniform(seed);
+  FixedRandom uniform(seed);
   // Transparent texels keep a dark green so that linear filtering at the
   // edges of a blade does not pull in black.
   std::vector<Rgba> image(static_cast<size_t>(kGrassSize) * kGrassSize, Rgba{0.16, 0.30, 0.10, 0.0});

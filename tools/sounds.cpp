@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+
+#include "tools/fixed_random.h"
 
 namespace {
 
@@ -15,19 +16,14 @@ constexpr double kPi = 3.14159265358979323846;
 
 size_t frames(double seconds) { return static_cast<size_t>(seconds * kSoundRate); }
 
-// White noise in [-1, 1] from a generator whose sequence the C++ standard
-// fixes, so the files come out the same on every build.
+// White noise in [-1, 1].
 class WhiteNoise {
  public:
-  explicit WhiteNoise(unsigned seed) : engine_(seed) {}
-  double operator()() {
-    const double unit = static_cast<double>(engine_() - std::minstd_rand::min()) /
-                        static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min());
-    return 2.0 * unit - 1.0;
-  }
+  explicit WhiteNoise(unsigned seed) : random_(seed) {}
+  double operator()() { return random_(-1.0, 1.0); }
 
  private:
-  std::minstd_rand engine_;
+  FixedRandom random_;
 };
 
 void scaleToPeak(std::vector<double>& samples) {

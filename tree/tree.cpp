@@ -30,4 +30,12 @@ void Tree::addLeaf() {
   leaves.push_back(leaf);
 }
 
+int Tree::finishedDepth() const {
+  switch (type) {
+    case 0: return kLeftMaxDepth;
+    case 1: return kRightMaxDepth;
+    default: return kStrangeMaxDepth;
+  }
+}
+
 void Tree::updateGrowth(float g) { currGrowth.store(g, std::memory_order_relaxed); }

@@ -12,6 +12,11 @@
 extern const int tree_ang;
 extern const float tree_shrink;
 
+// The most levels each type grows to; a draw asked for more makes the tree done.
+constexpr int kLeftMaxDepth = 10;     // type 0
+constexpr int kRightMaxDepth = 6;     // type 1
+constexpr int kStrangeMaxDepth = 10;  // type 2
+
 class Tree {
  public:
   Tree();
@@ -28,6 +33,8 @@ class Tree {
   void updateGrowth(float g);
   bool isDone() const { return done; }
   int getType() const { return type; }
+  // The number of levels a done tree is drawn with: its type's most.
+  int finishedDepth() const;
   // Window thread: draws the tree with the given number of levels.
   void draw(int depth);
 

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr int kRightMaxDepth = 6;
-constexpr int kLeftMaxDepth = 10;
-constexpr int kStrangeMaxDepth = 10;
-
 constexpr float kFullSegment = 0.5f;
 constexpr float kSegmentStep = 0.4f;  // leaves 0.1 of overlap with the next segment
 constexpr float kSegmentRadius = 0.03f;

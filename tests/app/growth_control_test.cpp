@@ -15,6 +15,7 @@
 #include "sound/synthetizer.h"
 #include "tests/sound/sound_dir.h"
 #include "tests/sound/synth_test_util.h"
+#include "tests/support/play_state.h"
 #include "tree/tree.h"
 
 namespace {
@@ -33,17 +34,11 @@ class GrowthControlTest : public ::testing::Test {
     for (int v = 0; v < kVoices; ++v) {
       voices.push_back(std::make_unique<Synthetizer>());
       g_synth[v] = voices.back().get();
-      g_soundNote[v] = -1;
     }
-    g_currSound = 0;
-    g_keepGrowing = g_keepGrowing1 = g_keepGrowing2 = false;
-    g_growth = 0.0f;
-    g_fastgrowth = 0.0f;
+    resetPlayState();
     numTrees.store(0, std::memory_order_release);
     currTree = 0;
     trees.clear();
-    while (g_midiQ.getNextMidiEvent() != nullptr) {
-    }
   }
   void TearDown() override {
     for (Synthetizer*& s : g_synth) s = nullptr;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "midi/my_midi.h"
+
 namespace {
 
 void quiet(RtMidiError::Type, const std::string&, void*) {}
@@ -25,7 +27,7 @@ bool midiSourceExists() {
       RtMidiIn in(api, "ARBORVANCE probe");
       in.setErrorCallback(quiet, nullptr);
       for (unsigned int i = 0; i < in.getPortCount(); ++i)
-        if (in.getPortName(i).rfind("Midi Through", 0) != 0) return true;
+        if (!isMidiThrough(in.getPortName(i))) return true;
     } catch (const RtMidiError&) {
       // This system is not available here; try the next.
     }
