@@ -36,6 +36,6 @@ ensure_packages() {
 
 # Configures and builds into $ARBOR_BUILD (extra arguments go to cmake).
 build_project() {
-  cmake -S "$ARBOR_ROOT" -B "$ARBOR_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$ARBOR_BUILD" -j"$(nproc)"
+  cmake -S "$ARBOR_ROOT" -B "$ARBOR_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+    cmake --build "$ARBOR_BUILD" -j"$(nproc)"
 }

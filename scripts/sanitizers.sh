@@ -40,10 +40,7 @@ stage() {
 }
 
 # build NAME SANITIZER: configures and builds $prefix-NAME.
-build() {
-  cmake -S "$ARBOR_ROOT" -B "$prefix-$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARBOR_SANITIZE="$2" >/dev/null &&
-    cmake --build "$prefix-$1" -j"$jobs" >/dev/null
-}
+build() { ARBOR_BUILD="$prefix-$1" build_project -DARBOR_SANITIZE="$2" >/dev/null; }
 
 in_build() {
   local dir=$1
