@@ -15,7 +15,10 @@ end_process() {
   wait "$1" 2>/dev/null || true
 }
 
-only_system_ports() { ! jack_lsp 2>/dev/null | grep -qv '^system:'; }
+# A JACK server that has stopped answering would hold jack_lsp, and every
+# poll made with it, for good: each call gets a few seconds.
+jack_lsp_briefly() { timeout 5 jack_lsp "$@"; }
+only_system_ports() { ! jack_lsp_briefly 2>/dev/null | grep -qv '^system:'; }
 
 stop_started() {
   local i
@@ -31,15 +34,16 @@ stop_started() {
 trap stop_started EXIT
 trap 'exit 130' INT TERM
 
-# wait_until SECONDS COMMAND...: polls COMMAND every tenth of a second.
+# wait_until SECONDS COMMAND...: polls COMMAND every tenth of a second, for
+# SECONDS of wall time however long each poll takes.
 wait_until() {
-  local tries=$(($1 * 10))
+  local deadline=$((${EPOCHREALTIME/[.,]/} + $1 * 1000000))
   shift
-  while ((tries-- > 0)); do
+  while :; do
     "$@" && return 0
+    ((${EPOCHREALTIME/[.,]/} < deadline)) || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # start_private_x: Xvfb on a display number it picks itself; sets DISPLAY.
@@ -51,7 +55,7 @@ start_private_x() {
   export DISPLAY=":$(tr -dc '0-9' <"$ARBOR_TMP/display")"
 }
 
-jack_port_exists() { jack_lsp 2>/dev/null | grep -qxF -- "$1"; }
+jack_port_exists() { jack_lsp_briefly 2>/dev/null | grep -qxF -- "$1"; }
 
 # start_private_jack: a JACK server of this run's own, 44100 Hz, 512-frame
 # periods, on the dummy driver; sets JACK_DEFAULT_SERVER for every client.

@@ -79,16 +79,17 @@ e2e_fail() {
   exit 1
 }
 
-# e2e_wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
+# e2e_wait_until SECONDS COMMAND...: polls COMMAND until it succeeds, for
+# SECONDS of wall time however long each poll takes.
 e2e_wait_until() {
-  local limit=$1 tries
+  local deadline
+  deadline=$((${EPOCHREALTIME/[.,]/} + $(awk -v s="$1" 'BEGIN { printf "%.0f", s * 1000000 }')))
   shift
-  tries=$(awk -v s="$limit" 'BEGIN { print int(s * 10) + 1 }')
-  while ((tries-- > 0)); do
+  while :; do
     "$@" && return 0
+    ((${EPOCHREALTIME/[.,]/} < deadline)) || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # e2e_start_jack [PERIOD]: a JACK server of its own at E2E_JACK_RATE Hz
@@ -138,7 +139,7 @@ e2e_try_jack() {
 }
 e2e_jack_up() { e2e_gone "$1" || e2e_jack_serves; }
 e2e_jack_serves() {
-  if [ "${E2E_JACK_CHANNELS:-2}" -eq 0 ]; then jack_lsp >/dev/null 2>&1; else e2e_has_port 'system:playback_1'; fi
+  if [ "${E2E_JACK_CHANNELS:-2}" -eq 0 ]; then e2e_jack_lsp >/dev/null 2>&1; else e2e_has_port 'system:playback_1'; fi
 }
 
 # e2e_start_x: an X server of its own; Xvfb picks a free display itself.
@@ -157,12 +158,15 @@ e2e_start_x() {
   export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 }
 
-e2e_only_system_ports() { ! jack_lsp 2>/dev/null | grep -qv '^system:'; }
-e2e_has_port() { jack_lsp 2>/dev/null | grep -qxF -- "$1"; }
+# A JACK server that has stopped answering would hold jack_lsp, and every
+# poll made with it, for good: each call gets a few seconds.
+e2e_jack_lsp() { timeout 5 jack_lsp "$@"; }
+e2e_only_system_ports() { ! e2e_jack_lsp 2>/dev/null | grep -qv '^system:'; }
+e2e_has_port() { e2e_jack_lsp 2>/dev/null | grep -qxF -- "$1"; }
 
 # e2e_connected A B: true once JACK port A is connected to port B.
 e2e_connected() {
-  jack_lsp -c 2>/dev/null | awk -v a="$1" -v b="$2" '
+  e2e_jack_lsp -c 2>/dev/null | awk -v a="$1" -v b="$2" '
     /^   / { if (port == a && substr($0, 4) == b) found = 1; next }
     { port = $0 }
     END { exit !found }'

@@ -29,7 +29,7 @@ piece_ready() {
     e2e_window_shown
 }
 # The next piece takes the same client names: the last one must be gone.
-piece_ports_gone() { ! jack_lsp 2>/dev/null | grep -q -e '^RtApiJack:' -e '^RtMidi Input Client'; }
+piece_ports_gone() { ! e2e_jack_lsp 2>/dev/null | grep -q -e '^RtApiJack:' -e '^RtMidi Input Client'; }
 
 for ((run = 1; run <= runs; run++)); do
   E2E_LOGS=("${base_logs[@]}")
