@@ -190,6 +190,12 @@ TEST_F(SynthetizerTest, ControlCallsFromOtherThreadsWhileTicking) {
   EXPECT_TRUE(finite);
 
   voice->tick();  // takes in whatever the producers left waiting
+  // Where their notes left the envelope depends on how the threads met, and
+  // from above the attack target a new note leaves its attack in one sample:
+  // once a release has run out, the next note's start is known.
+  voice->noteOff();
+  for (int i = 0; i < 44100 && voice->noteEnvelopeState() != stk::ADSR::IDLE; ++i) voice->tick();
+  ASSERT_EQ(voice->noteEnvelopeState(), stk::ADSR::IDLE);
   voice->noteOn(523.0f, 0.5f);
   voice->updateGrani(1);
   voice->tick();
