@@ -37,18 +37,26 @@ awk -v d="$(v "$work/tones.txt" peak293.66)" -v f="$(v "$work/tones.txt" peak349
   'BEGIN { off = (e > s ? e : s); exit !(d > 5 * off && f > 5 * off && b > 5 * off) }' ||
   fail "the demo's tones are not in the recording"
 
-# Pictures: bark-coloured pixels, few at first, many later.
+# Pictures: bark-coloured pixels, few at first, many later. The camera glides
+# back each time a tree is done, so the bark shrinks for a moment there;
+# between those moments it grows picture after picture.
 bark() {
   convert "$1" -fuzz 12% -fill red -opaque "rgb(77,51,0)" -fill black +opaque red \
     -format "%[fx:int(mean.r*w*h+0.5)]" info:
 }
 frames=("$out"/frames/frame-*.png)
 [ ${#frames[@]} -ge 20 ] || fail "only ${#frames[@]} pictures"
-first=$(bark "${frames[1]}")
-middle=$(bark "${frames[$((${#frames[@]} / 2))]}")
-last=$(bark "${frames[-1]}")
-echo "  bark pixels: $first, $middle, $last" >&2
-((first < middle && middle < last)) || fail "the bark does not grow ($first, $middle, $last)"
+counts=()
+for f in "${frames[@]}"; do counts+=("$(bark "$f")"); done
+first=${counts[1]} middle=${counts[$((${#counts[@]} / 2))]} last=${counts[-1]}
+rises=0 falls=0
+for ((i = 1; i < ${#counts[@]}; i++)); do
+  ((counts[i] > counts[i - 1])) && rises=$((rises + 1))
+  ((counts[i] < counts[i - 1])) && falls=$((falls + 1))
+done
+echo "  bark pixels: ${counts[*]} ($rises rises, $falls falls)" >&2
+((first < middle && first < last)) || fail "the bark does not grow ($first, $middle, $last)"
+((rises >= 2 * falls)) || fail "the bark shrinks about as often as it grows ($rises rises, $falls falls)"
 
 # The piece names each finished tree, in order, from 0.
 mapfile -t done < <(grep -xE '[0-9]+' "$out/arborvance.err")
