@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -13,11 +14,23 @@
 
 namespace {
 
+// The channel the notes are read on, 0 to 15, or kAllChannels.
+std::atomic<int> listenChannel{0};
+
+// The note status of a byte, 0x90 or 0x80, when it is a note-on or note-off
+// of the channel listened to; 0 for every other byte.
+unsigned char noteStatus(unsigned char byte) {
+  const int channel = listenChannel.load(std::memory_order_relaxed);
+  if (channel != kAllChannels && (byte & 0x0F) != channel) return 0;
+  const unsigned char kind = byte & 0xF0;
+  return kind == 0x90 || kind == 0x80 ? kind : 0;
+}
+
 void scanNotes(const std::vector<unsigned char>& bytes) {
   const std::size_t n = bytes.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char status = bytes[i];
-    if (status != 0x90 && status != 0x80) continue;
+    const unsigned char status = noteStatus(bytes[i]);
+    if (status == 0) continue;
     // A status byte cut off by the end of the message carries no note.
     if (i + 2 >= n) continue;
     const int note = bytes[i + 1];
@@ -69,6 +82,8 @@ void addGrowth(double increment) {
 }
 
 }  // namespace
+
+void setListenChannel(int channel) { listenChannel.store(channel, std::memory_order_relaxed); }
 
 void midiCallback(double /*timeStamp*/, std::vector<unsigned char>* message, void* /*userData*/) {
   scanNotes(*message);

@@ -4,6 +4,11 @@
 
 #include <vector>
 
+// The MIDI channel whose notes are read, 0 (channel 1, the default) to 15,
+// or kAllChannels; set before the MIDI input opens.
+constexpr int kAllChannels = -1;
+void setListenChannel(int channel);
+
 // MIDI input thread, once per incoming message. Time stamp and user data
 // are not used.
 void midiCallback(double timeStamp, std::vector<unsigned char>* message, void* userData);

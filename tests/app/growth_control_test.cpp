@@ -129,6 +129,37 @@ TEST_F(GrowthControlTest, NotesOfTheSecondChannelAreIgnored) {
   EXPECT_EQ(level(), 1);
 }
 
+// Which status bytes sound a note, by the channel listened to: the kind is
+// read from the high nibble, the channel from the low one.
+TEST_F(GrowthControlTest, ChannelMaskingDecidesWhichNotesSound) {
+  const struct {
+    int listen;
+    unsigned char on;
+    unsigned char off;
+    bool sounds;
+  } cases[] = {
+      {0, 0x90, 0x80, true},   {0, 0x94, 0x84, false}, {4, 0x94, 0x84, true},
+      {4, 0x90, 0x80, false},  {15, 0x9F, 0x8F, true}, {15, 0x9E, 0x8E, false},
+      {kAllChannels, 0x90, 0x80, true}, {kAllChannels, 0x94, 0x84, true},
+      {kAllChannels, 0x9F, 0x8F, true}, {kAllChannels, 0xA4, 0xB4, false},
+      {kAllChannels, 0xE0, 0xF0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "listen " << c.listen << " status " << std::hex << int(c.on));
+    resetPlayState();
+    setListenChannel(c.listen);
+    const int voice = 0;
+    send({c.on, 60, 100});
+    EXPECT_EQ(g_soundNote[voice], c.sounds ? 60 : -1);
+    EXPECT_EQ(level(), c.sounds ? 1 : 0);
+    // The release on the same channel frees what the note-on took.
+    send({c.off, 60, 0});
+    EXPECT_EQ(g_soundNote[voice], -1);
+    EXPECT_EQ(level(), 0);
+    voices[voice]->noteOff();
+  }
+}
+
 TEST_F(GrowthControlTest, LevelFollowsTheHeldCount) {
   const struct {
     bool on;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "app/globals.h"
+#include "app/growth_control.h"
 
 inline void resetPlayState() {
   for (int v = 0; v < kVoices; ++v) g_soundNote[v] = -1;
   g_currSound = 0;
+  setListenChannel(0);
   g_keepGrowing = g_keepGrowing1 = g_keepGrowing2 = false;
   g_growth = 0.0f;
   g_fastgrowth = 0.0f;
