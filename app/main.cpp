@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
+#include <vector>
 
 #include "app/globals.h"
 #include "app/growth_control.h"
 #include "app/open_window.h"
+#include "app/options.h"
 #include "app/startup.h"
 #include "midi/my_midi.h"
 #include "sound/audio_callback.h"
@@ -18,6 +21,11 @@
 #include "view/camera.h"
 
 int main(int argc, char** argv) {
+  Options options;
+  const int parsed = parseOptions(argc, argv, std::getenv("ARBORVANCE_MIDI"), options, std::cout, std::cerr);
+  if (parsed >= 0) return parsed;
+  setListenChannel(options.channel);
+
   stk::Thread growthThread;
   if (!growthThread.start(growth, nullptr)) {
     std::fprintf(stderr, "Error when creating growth thread!\n");
@@ -26,7 +34,10 @@ int main(int argc, char** argv) {
   stk::Thread cameraThread;
   if (!cameraThread.start(movecamera, nullptr)) std::exit(1);
 
-  glutInit(&argc, argv);
+  std::vector<char*> glutArgv;
+  for (std::string& arg : options.glutArgs) glutArgv.push_back(arg.data());
+  int glutArgc = static_cast<int>(glutArgv.size());
+  glutInit(&glutArgc, glutArgv.data());
   // Closing the window returns from the main loop, so the streams are shut
   // down in order instead of exiting from inside the window library.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);

@@ -1,0 +1,117 @@
+// The command line: what each option sets, what is refused, and that no
+// option leaves every default as it is.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/growth_control.h"
+
+namespace {
+
+struct Parsed {
+  int status;
+  Options options;
+  std::string out;
+  std::string err;
+};
+
+Parsed parse(std::vector<const char*> args, const char* env = nullptr) {
+  args.insert(args.begin(), "arborvance");
+  Parsed p;
+  std::ostringstream out, err;
+  p.status = parseOptions(static_cast<int>(args.size()), args.data(), env, p.options, out, err);
+  p.out = out.str();
+  p.err = err.str();
+  return p;
+}
+
+TEST(Options, NoOptionKeepsEveryDefault) {
+  const Parsed p = parse({});
+  ASSERT_EQ(p.status, -1);
+  const Options defaults;
+  EXPECT_FALSE(p.options.list);
+  EXPECT_EQ(p.options.midi, "");
+  EXPECT_EQ(p.options.channel, 0);
+  EXPECT_EQ(p.options.audioDevice, "");
+  EXPECT_FALSE(p.options.waitForMidi);
+  EXPECT_EQ(p.options.maxFps, defaults.maxFps);
+  EXPECT_FALSE(p.options.fullscreen);
+  EXPECT_EQ(p.options.record, "");
+  EXPECT_EQ(p.options.midiFile, "");
+  EXPECT_FALSE(p.options.loop);
+  EXPECT_EQ(p.options.glutArgs, std::vector<std::string>{"arborvance"});
+  EXPECT_EQ(p.out + p.err, "");
+}
+
+TEST(Options, EachOptionSetsItsField) {
+  Parsed p = parse({"--list", "--midi", "Keystation", "--channel", "5", "--audio-device", "USB",
+                    "--wait-for-midi", "--max-fps", "0", "--fullscreen", "--record", "take1.wav"});
+  ASSERT_EQ(p.status, -1) << p.err;
+  EXPECT_TRUE(p.options.list);
+  EXPECT_EQ(p.options.midi, "Keystation");
+  EXPECT_EQ(p.options.channel, 4);
+  EXPECT_EQ(p.options.audioDevice, "USB");
+  EXPECT_TRUE(p.options.waitForMidi);
+  EXPECT_EQ(p.options.maxFps, 0);
+  EXPECT_TRUE(p.options.fullscreen);
+  EXPECT_EQ(p.options.record, "take1.wav");
+
+  p = parse({"--midi-file", "a.mid", "--loop", "--channel", "ALL"});
+  ASSERT_EQ(p.status, -1) << p.err;
+  EXPECT_EQ(p.options.midiFile, "a.mid");
+  EXPECT_TRUE(p.options.loop);
+  EXPECT_EQ(p.options.channel, kAllChannels);
+}
+
+TEST(Options, TheMidiOptionWinsOverTheEnvironment) {
+  EXPECT_EQ(parse({}, "beta").options.midi, "beta");
+  EXPECT_EQ(parse({"--midi", "alpha"}, "beta").options.midi, "alpha");
+  EXPECT_EQ(parse({"--midi=alpha"}, "beta").options.midi, "alpha");
+  // A file played as the source needs no port, so the variable is not read.
+  EXPECT_EQ(parse({"--midi-file", "a.mid"}, "beta").options.midi, "");
+}
+
+TEST(Options, GlutsOwnOptionsArePassedThrough) {
+  const Parsed p = parse({"-display", ":3", "--fullscreen", "-iconic", "-geometry", "640x480+0+0"});
+  ASSERT_EQ(p.status, -1) << p.err;
+  EXPECT_TRUE(p.options.fullscreen);
+  EXPECT_EQ(p.options.glutArgs, (std::vector<std::string>{"arborvance", "-display", ":3", "-iconic",
+                                                           "-geometry", "640x480+0+0"}));
+}
+
+TEST(Options, HelpAndVersionEndWithStatusZero) {
+  Parsed p = parse({"--help"});
+  EXPECT_EQ(p.status, 0);
+  for (const char* option : {"--list", "--midi", "--channel", "--audio-device", "--wait-for-midi",
+                             "--max-fps", "--fullscreen", "--record", "--midi-file", "--loop", "--version"})
+    EXPECT_NE(p.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(p.err, "");
+  p = parse({"--version"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.out.rfind("arborvance ", 0), 0u) << p.out;
+}
+
+TEST(Options, BadCommandLinesGiveOneLineAndTheUsage) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--channel", "17"},    {"--channel", "0"},         {"--channel", "x"},
+      {"--channel", "5x"},    {"--channel"},              {"--max-fps", "-1"},
+      {"--max-fps", "fast"},  {"--no-such-option"},       {"stray"},
+      {"--loop"},             {"--midi-file", "a.mid", "--midi", "x"},
+      {"--midi-file", "a.mid", "--wait-for-midi"},       {"-d"},
+  };
+  for (const auto& args : bad) {
+    SCOPED_TRACE(args.front());
+    const Parsed p = parse(args);
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err.rfind("arborvance: ", 0), 0u) << p.err;
+    const std::string rest = p.err.substr(p.err.find('\n') + 1);
+    EXPECT_NE(rest.find("Usage:"), std::string::npos) << p.err;
+  }
+}
+
+}  // namespace
