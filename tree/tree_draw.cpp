@@ -96,7 +96,9 @@ void Tree::drawBatched(int depth) {
       done && keptBark.depth >= 0 && keptBark.depth == (depth < finished ? depth : finished);
   if (!barkKept) bark.clear();
   leafTriangles.clear();
-  BatchSink batch;
+  // One for all trees, so its stack keeps the room it has grown to.
+  static BatchSink batch;
+  batch.stack.reset();
   batch.bark = barkKept ? nullptr : &bark;
   batch.leaves = &leafTriangles;
 
@@ -110,8 +112,8 @@ void Tree::drawBatched(int depth) {
     if (done) {
       keptBark.depth = this->depth;
       keptBark.inBuffers = keepInBuffers(keptBark, bark);
-      // The buffers hold it now.
-      if (keptBark.inBuffers) bark.clear();
+      // The buffers hold it now: give back the memory too.
+      if (keptBark.inBuffers) bark = Batch();
     }
   }
   if (keptBark.depth >= 0 && keptBark.inBuffers) {
