@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -211,8 +212,13 @@ std::vector<bool> nearEdges(const Picture& px) {
 
 int compare(const std::string& self, const std::string& dir) {
   const std::string literalDir = dir + "/immediate", batchedDir = dir + "/batched";
-  std::string mk = "mkdir -p '" + literalDir + "' '" + batchedDir + "'";
-  if (std::system(mk.c_str()) != 0) return 1;
+  std::error_code made;
+  std::filesystem::create_directories(literalDir, made);
+  std::filesystem::create_directories(batchedDir, made);
+  if (made) {
+    std::fprintf(stderr, "%s: %s\n", dir.c_str(), made.message().c_str());
+    return 1;
+  }
   if (!renderOneWay(self, literalDir, true) || !renderOneWay(self, batchedDir, false)) {
     std::fprintf(stderr, "a rendering failed\n");
     return 1;
