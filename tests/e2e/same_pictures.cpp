@@ -53,7 +53,7 @@ struct State {
   bool hillEdgeOn;
 };
 const State kStates[] = {{"empty", false}, {"growing", false}, {"one_finished", false},
-                         {"full_row", false}, {"key_b", false}, {"key_f", false},
+                         {"close_up", false}, {"full_row", false}, {"key_b", false}, {"key_f", false},
                          {"key_l", true}, {"key_r", true}, {"key_t", false}};
 
 // Sky and snow are blue or grey; bark and leaves have more red than blue.
@@ -134,6 +134,12 @@ int render(const std::string& dir) {
   g_fastgrowth.store(3.0f);
   updateAllTrees(0.15f);
   ok = ok && shoot(dir, "one_finished");
+
+  // The growing tree from close by, its young leaves at three quarters of
+  // their size, so leaves and bark cover many pixels each.
+  m_look_from.store(pt3d(0.5f * treepos[1], 0.05f, -0.15f));
+  ok = ok && shoot(dir, "close_up");
+  m_look_from.store(pt3d(0.0f, 0.0f, 0.8f));
 
   // Every tree done, full-size leaves, the eye where the glides leave it.
   const int n = numTrees.load();
