@@ -77,7 +77,8 @@ class Tree {
   std::atomic<float> currGrowth;
 
   // Built by the walk of a batched draw. A done tree's bark is built once
-  // for its depth and then kept, in buffer objects where GL has them.
+  // for its depth and then kept, in buffer objects where GL has them; those
+  // go with the GL context, as the piece keeps its trees for the whole run.
   Batch bark;
   Batch leafTriangles;
   KeptBark keptBark;

@@ -231,7 +231,7 @@ int compare(const std::string& self, const std::string& dir) {
   }
   const double window = static_cast<double>(kWidth) * kHeight;
   bool ok = true;
-  std::printf("%-13s %9s %9s %9s %8s %8s %9s %8s\n", "state", "drawn", "differ", "of window",
+  std::printf("%-13s %9s %9s %9s %8s %8s %9s %8s\n", "state", "scene", "differ", "of window",
               "off edge", "hill", "max diff", "verdict");
   for (const State& s : kStates) {
     const char* state = s.name;
@@ -242,7 +242,7 @@ int compare(const std::string& self, const std::string& dir) {
       return 1;
     }
     const std::vector<bool> edge = nearEdges(literal);
-    long differ = 0, offEdge = 0, hill = 0, drawn = 0;
+    long differ = 0, offEdge = 0, hill = 0, drawn = 0;  // drawn: not the clear colour
     int maxDiff = 0;
     for (size_t p = 0; p < edge.size(); ++p) {
       // Not the clear colour: some of the scene is there.
