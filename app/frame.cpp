@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/globals.h"
+#include "tree/draw_mode.h"
 #include "tree/tree.h"
 #include "view/camera.h"
 #include "view/window.h"
@@ -65,15 +66,21 @@ void texturedQuad(const TexturedVertex (&quad)[4]) {
   glEnd();
 }
 
-// Rim of the hill: the parameter runs in radians up to 180, so the fan winds
-// many times round the ellipse and covers it whole.
+constexpr float kFullTurn = static_cast<float>(2 * M_PI);
+
+// Rim of the hill: the parameter runs in radians up to 180, so the literal
+// fan winds 28 times round the ellipse. Under the depth test only the first
+// winding's fragments land, so the batched drawing stops at the first point
+// past a full turn, which closes the gap to the start.
 template <typename PerPoint>
 void hillRim(float z, PerPoint beforeVertex) {
+  const bool oneTurn = drawMode() == DrawMode::batched;
   for (float a = 0.0f; 180.0f > a; a = static_cast<float>(a + 0.1)) {
     const float x = static_cast<float>(30.0 * std::sin(a));
     const float y = static_cast<float>(10.0 * std::cos(a) - 9.0);
     beforeVertex(a);
     glVertex3f(x, y, z);
+    if (oneTurn && a >= kFullTurn) break;
   }
 }
 

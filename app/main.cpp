@@ -19,6 +19,7 @@
 #include "sound/my_audio.h"
 #include "sound/synthetizer.h"
 #include "view/camera.h"
+#include "view/frame_pacing.h"
 
 int main(int argc, char** argv) {
   Options options;
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   // down in order instead of exiting from inside the window library.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   openLandscapeWindow();
+  startFramePacing(options.maxFps);
 
   stk::Stk::setSampleRate(44100.0);
   stk::Stk::setRawwavePath("rawwaves/");

@@ -1,7 +1,13 @@
-// Time to draw the full forest (twenty finished trees with full-size
-// leaves) in the piece's window on a private Xvfb, against the floor: the
-// very same triangles, captured once from the forest through GL feedback,
-// drawn from one vertex buffer in one call.
+// The frame in the piece's window on a private Xvfb, drawn batched (the
+// piece's way) against the literal drawing (ARBORVANCE_DRAW=immediate), in
+// one run with the repetitions interleaved: the empty scene, one growing
+// tree and the full forest (twenty finished trees with full-size leaves),
+// each a whole frame up to the buffer swap. Then frames per second and CPU
+// time per frame of each, drawn back to back.
+//
+// And the batched forest's trees alone against their floor: the very same
+// triangles, captured once from the forest through GL feedback, drawn from
+// one vertex buffer in one call.
 //
 // The capture runs the forest's own drawing code in feedback mode under a
 // wide orthographic projection that clips nothing, so the window
@@ -16,16 +22,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "app/frame.h"
 #include "app/globals.h"
 #include "app/open_window.h"
 #include "app/startup.h"
 #include "bench/min_time_reporter.h"
 #include "tests/support/xvfb_server.h"
+#include "tree/draw_mode.h"
 #include "tree/tree.h"
 #include "view/camera.h"
 #include "view/window.h"
@@ -34,8 +45,6 @@ namespace {
 
 constexpr int kRepetitions = 12;
 constexpr float kCaptureHalfWidth = 100.0f;  // eye-space half extent that the capture keeps
-
-int finishedDepth(const Tree& t) { return t.getType() == 1 ? 6 : 10; }
 
 // The forest as the frame draws it once every tree is done: camera, scene
 // frame, row frame, each tree placed and drawn at its finished depth.
@@ -52,7 +61,7 @@ void drawForest() {
     glPushMatrix();
     glTranslatef(treepos[k], 0.0f, static_cast<float>(k));
     glRotatef(static_cast<float>(30 * k), 0.0f, 1.0f, 0.0f);
-    trees[k]->draw(finishedDepth(*trees[k]));
+    trees[k]->draw(trees[k]->finishedDepth());
     glPopMatrix();
   }
   glPopMatrix();
@@ -136,22 +145,22 @@ Capture captureForest() {
   return c;
 }
 
-// Triangles the forest must give: 8 slices by 8 stacks per segment (two
-// triangles per quad), three eight-sided polygons per leaf (six each).
+// Triangles the batched forest must give: 8 slices by one stack per segment
+// (two triangles per quad), three eight-sided polygons per leaf (six each).
+constexpr long kSegmentTriangles = 8 * 2;
 long expectedTriangles() {
   const long segments[3] = {184, 189, 145};
   const long leaves[3] = {172, 186, 130};
   long n = 0;
   for (int k = 0; k < numTrees.load(); ++k) {
     const int t = trees[k]->getType();
-    n += segments[t] * 8 * 8 * 2 + leaves[t] * 3 * 6;
+    n += segments[t] * kSegmentTriangles + leaves[t] * 3 * 6;
   }
   return n;
 }
 
-// The capture cut back into the pieces the forest draws one by one: runs
-// of bark-coloured triangles are segments of 128 triangles each, the other
-// runs leaves of 18. Returns the first vertex of every piece and, last, the
+// The capture cut back into the pieces the literal drawing draws one by one:
+// runs of bark-coloured triangles are segments, the other runs leaves of 18. Returns the first vertex of every piece and, last, the
 // vertex count.
 std::vector<GLint> pieceStarts(const std::vector<FloorVertex>& v) {
   auto bark = [&](size_t tri) {
@@ -165,7 +174,7 @@ std::vector<GLint> pieceStarts(const std::vector<FloorVertex>& v) {
     const bool isBark = bark(t);
     size_t end = t;
     while (end < triangles && bark(end) == isBark) ++end;
-    const size_t piece = isBark ? 8 * 8 * 2 : 3 * 6;
+    const size_t piece = isBark ? kSegmentTriangles : 3 * 6;
     for (size_t p = t; p < end; p += piece) starts.push_back(static_cast<GLint>(3 * p));
     t = end;
   }
@@ -253,6 +262,71 @@ long drawnPixels() {
   return n;
 }
 
+// The scenes the frames are drawn in. The trees of the empty scene and of
+// the growing tree are a row of their own, planted with the same seed as
+// the forest's, so every scene can be set up again before each repetition.
+enum class Scene { empty, growing, forest };
+std::vector<Tree*> freshRow, forestRow;
+pt3d forestEye(0, 0, 0);
+
+void enter(Scene scene, DrawMode mode) {
+  setDrawMode(mode);
+  if (scene == Scene::forest) {
+    trees = forestRow;
+    currTree.store(numTrees.load());
+    m_look_from.store(forestEye);
+  } else {
+    trees = freshRow;
+    currTree.store(0);
+    m_look_from.store(pt3d(0.0f, 0.0f, 0.8f));
+    // Growing at its type's last level: the most it draws before it is done.
+    const int depth = scene == Scene::growing ? trees[0]->finishedDepth() : 0;
+    g_fastgrowth.store(static_cast<float>(depth));
+    trees[0]->updateGrowth(0.3f);
+  }
+  reshapeFunc(m_width, m_height);
+}
+
+const char* sceneName(Scene s) {
+  return s == Scene::empty ? "empty" : s == Scene::growing ? "growing" : "forest";
+}
+const char* modeName(DrawMode m) { return m == DrawMode::batched ? "batched" : "literal"; }
+std::string frameBenchmark(Scene s, DrawMode m) {
+  return std::string("frame/") + sceneName(s) + "/" + modeName(m);
+}
+
+// The frame as the piece draws it, swap included, waited for with glFinish.
+void wholeFrame() {
+  displayFunc();
+  glFinish();
+}
+
+double processSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+struct Rate {
+  double fps, cpuMsPerFrame;
+};
+
+// Frames back to back for about a second, as the unpaced piece draws them.
+Rate frameRate(Scene s, DrawMode m) {
+  enter(s, m);
+  wholeFrame();
+  const Clock::time_point start = Clock::now();
+  const double cpu = processSeconds();
+  int frames = 0;
+  double wall = 0;
+  while (wall < 1.0 || frames < 5) {
+    wholeFrame();
+    ++frames;
+    wall = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  return {frames / wall, (processSeconds() - cpu) * 1000.0 / frames};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,14 +342,21 @@ int main(int argc, char** argv) {
   char* glutArgv[] = {name, nullptr};
   glutInit(&glutArgc, glutArgv);
   const int window = openLandscapeWindow();
+  glutIdleFunc(nullptr);  // frames are drawn here, not by the window library
   std::srand(11);
   plantTrees();
+  forestRow = trees;
+  std::srand(11);
+  trees.clear();
+  plantTrees();
+  freshRow = trees;
   uploadClouds();
   glDisable(GL_TEXTURE_2D);
   for (int i = 0; i < 5; ++i) glutMainLoopEvent();  // map, reshape, first frames
 
-  // Every tree finished, with full-size leaves, and the eye where the
-  // camera's glides leave it once the last tree is done.
+  // Every tree of the forest finished, with full-size leaves, and the eye
+  // where the camera's glides leave it once the last tree is done.
+  trees = forestRow;
   for (int k = 0; k < numTrees.load(); ++k) {
     trees[k]->updateGrowth(0.3f);
     trees[k]->draw(11);
@@ -285,7 +366,8 @@ int main(int argc, char** argv) {
     g_moveback.store(true);
     while (g_moveback.load()) movecameraStep();
   }
-  reshapeFunc(m_width, m_height);
+  forestEye = m_look_from.load();
+  enter(Scene::forest, DrawMode::batched);
 
   const Capture capture = captureForest();
   floorVertices = static_cast<GLsizei>(capture.triangles.size());
@@ -303,14 +385,31 @@ int main(int argc, char** argv) {
   drawFloor();
   const long floorPixels = drawnPixels();
 
-  repeat(benchmark::RegisterBenchmark("frame/forest", [](benchmark::State& s) {
+  const Scene scenes[] = {Scene::empty, Scene::growing, Scene::forest};
+  const DrawMode modes[] = {DrawMode::immediate, DrawMode::batched};
+  for (Scene sc : scenes)
+    for (DrawMode m : modes)
+      repeat(benchmark::RegisterBenchmark(frameBenchmark(sc, m).c_str(),
+                                          [sc, m](benchmark::State& st) {
+                                            enter(sc, m);
+                                            for (auto _ : st) {
+                                              const Clock::time_point t0 = Clock::now();
+                                              wholeFrame();
+                                              st.SetIterationTime(std::chrono::duration<double>(
+                                                  Clock::now() - t0).count());
+                                            }
+                                          }));
+
+  repeat(benchmark::RegisterBenchmark("trees/forest", [](benchmark::State& s) {
+    enter(Scene::forest, DrawMode::batched);
     timedDraws(s, drawForest);
   }));
-  repeat(benchmark::RegisterBenchmark("frame/floor_one_draw", [](benchmark::State& s) {
+  repeat(benchmark::RegisterBenchmark("trees/floor_one_draw", [](benchmark::State& s) {
+    enter(Scene::forest, DrawMode::batched);
     timedDraws(s, drawFloor);
   }));
-
-  repeat(benchmark::RegisterBenchmark("frame/floor_draw_per_piece", [](benchmark::State& s) {
+  repeat(benchmark::RegisterBenchmark("trees/floor_draw_per_piece", [](benchmark::State& s) {
+    enter(Scene::forest, DrawMode::batched);
     timedDraws(s, drawFloorPerPiece);
   }));
 
@@ -318,22 +417,53 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const double forest = reporter.nanos("frame/forest") / 1e6;
-  const double floor = reporter.nanos("frame/floor_one_draw") / 1e6;
-  std::printf("\nThe frame: the full forest, fastest of %d repetitions (wall time, glFinish)\n",
+  std::printf("\nrenderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  std::printf("\nThe frame, swap included, fastest of %d interleaved repetitions (wall time, glFinish)\n",
               kRepetitions);
-  std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  std::printf("triangles captured %zu, expected %ld, other primitives %ld\n",
-              capture.triangles.size() / 3, expectedTriangles(), capture.otherPrimitives);
-  std::printf("pixels drawn: forest %ld, floor %ld\n", forestPixels, floorPixels);
-  const double perPiece = reporter.nanos("frame/floor_draw_per_piece") / 1e6;
-  const double ratio = forest / floor;
-  if (std::min({forest, floor, perPiece}) < 0.0) return 0;  // filtered out
-  std::printf("%-34s %8.2f ms  floor %8.2f ms  ratio %5.2f  target <= 1.1  %s\n",
-              "forest / one-draw floor", forest, floor, ratio, ratio <= 1.1 ? "ok" : "MISSED");
-  std::printf("%-34s %8.2f ms  (%zu draws)  / one-draw floor %5.2f  forest / it %5.2f\n",
-              "floor drawn piece by piece", perPiece, pieces.size() - 1, perPiece / floor,
-              forest / perPiece);
+  struct Target {
+    Scene scene;
+    double most;
+  };
+  bool allRan = true;
+  for (const Target& t : {Target{Scene::empty, 0.4}, Target{Scene::growing, 1.0},
+                          Target{Scene::forest, 0.25}}) {
+    const double literal = reporter.nanos(frameBenchmark(t.scene, DrawMode::immediate)) / 1e6;
+    const double batched = reporter.nanos(frameBenchmark(t.scene, DrawMode::batched)) / 1e6;
+    if (literal < 0 || batched < 0) {
+      allRan = false;
+      continue;
+    }
+    const double ratio = batched / literal;
+    std::printf("%-8s batched %8.2f ms  literal %8.2f ms  ratio %5.2f  target <= %.2f  %s\n",
+                sceneName(t.scene), batched, literal, ratio, t.most, ratio <= t.most ? "ok" : "MISSED");
+  }
+  if (allRan) {
+    std::printf("\nFrames drawn back to back for a second each (swap included)\n");
+    for (Scene sc : scenes) {
+      const Rate literal = frameRate(sc, DrawMode::immediate);
+      const Rate batched = frameRate(sc, DrawMode::batched);
+      std::printf("%-8s batched %7.1f frames/s %7.2f ms CPU/frame   literal %7.1f frames/s %7.2f ms "
+                  "CPU/frame\n",
+                  sceneName(sc), batched.fps, batched.cpuMsPerFrame, literal.fps,
+                  literal.cpuMsPerFrame);
+    }
+  }
+
+  const double forest = reporter.nanos("trees/forest") / 1e6;
+  const double floor = reporter.nanos("trees/floor_one_draw") / 1e6;
+  const double perPiece = reporter.nanos("trees/floor_draw_per_piece") / 1e6;
+  if (std::min({forest, floor, perPiece}) >= 0.0) {
+    std::printf("\nThe batched forest's trees alone against their floor\n");
+    std::printf("triangles captured %zu, expected %ld, other primitives %ld\n",
+                capture.triangles.size() / 3, expectedTriangles(), capture.otherPrimitives);
+    std::printf("pixels drawn: forest %ld, floor %ld\n", forestPixels, floorPixels);
+    const double ratio = forest / floor;
+    std::printf("%-34s %8.2f ms  floor %8.2f ms  ratio %5.2f  target <= 1.1  %s\n",
+                "forest / one-draw floor", forest, floor, ratio, ratio <= 1.1 ? "ok" : "MISSED");
+    std::printf("%-34s %8.2f ms  (%zu draws)  / one-draw floor %5.2f  forest / it %5.2f\n",
+                "floor drawn piece by piece", perPiece, pieces.size() - 1, perPiece / floor,
+                forest / perPiece);
+  }
 
   glDeleteBuffers(1, &floorBuffer);
   glutDestroyWindow(window);

@@ -2,7 +2,9 @@
 # Builds the benchmarks in a Release folder and runs all four figures, each
 # against its floor or target:
 #   1. the mix callback per output frame against the generators it is made of;
-#   2. the full forest in the window against its triangles drawn in one call;
+#   2. the frame in the window, batched against the literal drawing (empty
+#      scene, one growing tree, the full forest), and the forest's trees
+#      against their triangles drawn in one call;
 #   3. note-on to sound through JACK, in frames;
 #   4. start-up to the first frame.
 # Installs what it needs (Google Benchmark among them), as ./test does.

@@ -2,6 +2,9 @@
 // then swings back and forth about its stem a small step per draw.
 #pragma once
 
+struct Mat4;
+struct Batch;
+
 class Leaf {
  public:
   Leaf();
@@ -13,6 +16,9 @@ class Leaf {
   void move(float g);
   // The leaf's geometry at the current matrix.
   void draw();
+  // What move draws, appended to a batch as triangles placed by the stem's
+  // frame instead of drawn; advances the swing alike.
+  void moveInto(float g, const Mat4& stem, Batch& out);
   bool isDone() const { return done; }
 
   float getSwingAngle() const { return swingAngle; }

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "tree/batch_draw.h"
 #include "tree/leaf.h"
+#include "tree/tree_batch.h"
 
 // Branching angle in degrees and the scale from one level to the next (1/sqrt 2).
 extern const int tree_ang;
@@ -35,8 +37,15 @@ class Tree {
   int getType() const { return type; }
   // The number of levels a done tree is drawn with: its type's most.
   int finishedDepth() const;
-  // Window thread: draws the tree with the given number of levels.
+  // Window thread: draws the tree with the given number of levels, the way
+  // drawMode() says.
   void draw(int depth);
+  // The triangles of the last batched draw: the bark (empty while it is kept
+  // in buffer objects) and the leaves.
+  const Batch& barkBatch() const { return bark; }
+  const Batch& leafBatch() const { return leafTriangles; }
+  // The depth whose bark is kept for a done tree, or -1.
+  int keptBarkDepth() const { return keptBark.depth; }
 
   int getDepth() const { return depth; }
   int getCurrLeaf() const { return currLeaf; }
@@ -53,6 +62,8 @@ class Tree {
   void drawCyl(int p);
   void animateCyl(int n, int k);
   void drawLeaf();
+  void drawCopies();
+  void drawBatched(int depth);
 
   // Shared by the three structures.
   bool clampDepth(int maxDepth);
@@ -64,4 +75,11 @@ class Tree {
   int currLeaf;
   int depth;
   std::atomic<float> currGrowth;
+
+  // Built by the walk of a batched draw. A done tree's bark is built once
+  // for its depth and then kept, in buffer objects where GL has them; those
+  // go with the GL context, as the piece keeps its trees for the whole run.
+  Batch bark;
+  Batch leafTriangles;
+  KeptBark keptBark;
 };

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tree/depth_vals.h"
+#include "tree/draw_mode.h"
+#include "tree/matrix_stack.h"
 #include "tree/tree.h"
 
 namespace {
@@ -18,16 +20,48 @@ const float kLeftTurns[] = {0, 75, 175, 230};
 const float kRightTurns[] = {0, 120, 240};
 const float kStrangeTurns[] = {0, 72, 144, 216, 288};
 
-void shrink() { glScalef(tree_shrink, tree_shrink, tree_shrink); }
-void shift(float x, float y) { glTranslatef(x, y, 0); }
-void leanLeft() { glRotatef(static_cast<float>(tree_ang), 0, 0, 1); }
-void leanRight() { glRotatef(-static_cast<float>(tree_ang), 0, 0, 1); }
+// Where the walk's matrix steps and segments go while a batched draw runs:
+// a matrix stack of its own and the tree's batches. Without it they go to
+// GL at once, as the literal drawing has them. Window thread only.
+struct BatchSink {
+  MatrixStack stack;
+  Batch* bark = nullptr;  // null while the tree's bark is kept
+  Batch* leaves = nullptr;
+};
+BatchSink* sink = nullptr;
+
+void pushMatrix() {
+  if (sink != nullptr) sink->stack.push(); else glPushMatrix();
+}
+void popMatrix() {
+  if (sink != nullptr) sink->stack.pop(); else glPopMatrix();
+}
+void translate(float x, float y, float z) {
+  if (sink != nullptr) sink->stack.translate(x, y, z); else glTranslatef(x, y, z);
+}
+void scale(float s) {
+  if (sink != nullptr) sink->stack.scale(s, s, s); else glScalef(s, s, s);
+}
+void rotate(float angle, float x, float y, float z) {
+  if (sink != nullptr) sink->stack.rotate(angle, x, y, z); else glRotatef(angle, x, y, z);
+}
+
+void shrink() { scale(tree_shrink); }
+void shift(float x, float y) { translate(x, y, 0); }
+void leanLeft() { rotate(static_cast<float>(tree_ang), 0, 0, 1); }
+void leanRight() { rotate(-static_cast<float>(tree_ang), 0, 0, 1); }
 
 // Steps the caller's matrix to the top of the segment, then draws a brown
 // cylinder of the given height standing on +y, starting 0.1 below the old
 // origin.
 void cylinder(double height, const char* failure) {
-  glTranslatef(0, kSegmentStep, 0);
+  translate(0, kSegmentStep, 0);
+  if (sink != nullptr) {
+    if (sink->bark == nullptr) return;
+    const Mat4 at = sink->stack.top() * translation(0, -kFullSegment, 0) * rotation(270, 1, 0, 0);
+    addSegment(*sink->bark, at, static_cast<float>(height));
+    return;
+  }
   glPushMatrix();
   glColor4f(0.3f, 0.2f, 0.0f, 1.0f);
   glTranslatef(0, -kFullSegment, 0);
@@ -46,10 +80,54 @@ void cylinder(double height, const char* failure) {
 }  // namespace
 
 void Tree::draw(int depth) {
+  if (drawMode() == DrawMode::batched) {
+    drawBatched(depth);
+    return;
+  }
   this->depth = depth;
-  glPushMatrix();
-  glScalef(0.7f, 0.7f, 0.7f);
-  glTranslatef(0, -0.7f, 0);
+  drawCopies();
+}
+
+// The walk runs every time, for the leaves swing with every draw; the bark
+// of a done tree is built only when its depth changes.
+void Tree::drawBatched(int depth) {
+  const int finished = finishedDepth();
+  const bool barkKept =
+      done && keptBark.depth >= 0 && keptBark.depth == (depth < finished ? depth : finished);
+  if (!barkKept) bark.clear();
+  leafTriangles.clear();
+  // One for all trees, so its stack keeps the room it has grown to.
+  static BatchSink batch;
+  batch.stack.reset();
+  batch.bark = barkKept ? nullptr : &bark;
+  batch.leaves = &leafTriangles;
+
+  this->depth = depth;
+  sink = &batch;
+  drawCopies();
+  sink = nullptr;
+
+  if (!barkKept) {
+    keptBark.depth = -1;
+    if (done) {
+      keptBark.depth = this->depth;
+      keptBark.inBuffers = keepInBuffers(keptBark, bark);
+      // The buffers hold it now: give back the memory too.
+      if (keptBark.inBuffers) bark = Batch();
+    }
+  }
+  if (keptBark.depth >= 0 && keptBark.inBuffers) {
+    drawKept(keptBark);
+  } else {
+    drawBatch(bark);
+  }
+  drawBatch(leafTriangles);
+}
+
+void Tree::drawCopies() {
+  pushMatrix();
+  scale(0.7f);
+  translate(0, -0.7f, 0);
 
   const float* turns = nullptr;
   int copies = 0;
@@ -64,18 +142,18 @@ void Tree::draw(int depth) {
 
   for (int c = 0; c < copies; ++c) {
     currLeaf = 0;
-    glPushMatrix();
-    glRotatef(turns[c], 0, 1, 0);
+    pushMatrix();
+    rotate(turns[c], 0, 1, 0);
     // The first copy may clamp depth; the later ones start from the clamped value.
     switch (type) {
       case 0: theleftX(this->depth, this->depth + 1, this->depth + 2); break;
       case 1: therightX(this->depth, this->depth + 1, this->depth + 2); break;
       default: thestrangeX(); break;
     }
-    glPopMatrix();
+    popMatrix();
   }
 
-  glPopMatrix();
+  popMatrix();
 }
 
 bool Tree::clampDepth(int maxDepth) {
@@ -111,19 +189,19 @@ void Tree::therightX(int p, int q, int r) {
 
   firstSegment(p, 1, 4);
 
-  glPushMatrix();
+  pushMatrix();
   shrink();
   shift(0.05f, 0.05f);
   leanRight();
-  glPushMatrix();
+  pushMatrix();
   therightX(p - 1, q - 1, r - 1);
-  glPopMatrix();
+  popMatrix();
 
   // On top of the first child's frame, so this one stands upright.
   shift(-0.05f, 0.05f);
   leanLeft();
   therightX(p - 1, q - 1, r - 1);
-  glPopMatrix();
+  popMatrix();
 }
 
 void Tree::theleftX(int p, int q, int r) {
@@ -136,7 +214,7 @@ void Tree::theleftX(int p, int q, int r) {
 
   firstSegment(p, 2, 7);
 
-  glPushMatrix();
+  pushMatrix();
   shrink();
   shift(-0.05f, 0.05f);
   leanLeft();
@@ -146,7 +224,7 @@ void Tree::theleftX(int p, int q, int r) {
     drawCyl(p);
   }
 
-  glPushMatrix();
+  pushMatrix();
   shift(-0.05f, 0.05f);
   leanLeft();
   if (r == 5 && !done) {
@@ -156,11 +234,11 @@ void Tree::theleftX(int p, int q, int r) {
   }
   theleftX(p - 3, q - 3, r - 3);
 
-  glPopMatrix();
+  popMatrix();
   shift(0.05f, 0.05f);
   leanRight();
   theleftX(p - 2, q - 2, r - 2);
-  glPopMatrix();
+  popMatrix();
 }
 
 // The same walk as a recursion on (p, q, r), with the pending second
@@ -184,7 +262,7 @@ void Tree::thestrangeX() {
       p = top.getDepth() - 3;
       q = top.getDepth1() - 3;
       r = top.getDepth2() - 3;
-      glPopMatrix();
+      popMatrix();
       shift(0.03f, 0.06f);
       leanRight();
     } else {
@@ -197,7 +275,7 @@ void Tree::thestrangeX() {
         drawCyl(p);
       }
 
-      glPushMatrix();
+      pushMatrix();
       shrink();
       shift(-0.05f, 0.05f);
       leanLeft();
@@ -227,11 +305,16 @@ void Tree::animateCyl(int /*n*/, int /*k*/) {
 
 void Tree::drawLeaf() {
   if (static_cast<unsigned>(currLeaf) < leaves.size()) {
-    glPushMatrix();
-    glRotatef(40, 1, 0, 0);
-    leaves[currLeaf]->move(currGrowth.load(std::memory_order_relaxed));
+    pushMatrix();
+    rotate(40, 1, 0, 0);
+    const float g = currGrowth.load(std::memory_order_relaxed);
+    if (sink != nullptr) {
+      leaves[currLeaf]->moveInto(g, sink->stack.top(), *sink->leaves);
+    } else {
+      leaves[currLeaf]->move(g);
+    }
     ++currLeaf;
-    glPopMatrix();
+    popMatrix();
   } else {
     std::fprintf(stderr, "from Tree::drawLeaf( ): Restarting the list of leaves.\n");
     currLeaf = 0;

@@ -8,6 +8,7 @@
 
 #include "app/frame.h"
 #include "tests/support/scene_fixture.h"
+#include "tree/draw_mode.h"
 
 namespace {
 
@@ -144,6 +145,56 @@ TEST_F(Frame, TheHillOverlayCentreCarriesTheGroundLayersLastTexCoord) {
     }
   }
   FAIL() << "no hill overlay drawn";
+}
+
+// The batched drawing: the hill's fans stop at the first point past a full
+// turn, and each tree goes to GL as a couple of batches, no primitive of its own.
+TEST_F(Frame, BatchedHillFansStopOnceTheyCoverTheEllipse) {
+  setDrawMode(DrawMode::batched);
+  displayFunc();
+  std::vector<glrec::Vertex> hill, overlay;
+  for (const glrec::Vertex& v : glrec::vertices()) {
+    if (v.primitive != GL_TRIANGLE_FAN) continue;
+    (v.colour.a == 1.0 ? hill : overlay).push_back(v);
+  }
+  ASSERT_EQ(hill.size(), 65u);  // the centre and 64 rim points
+  ASSERT_EQ(overlay.size(), 65u);
+  // The parameter of the last rim point, read back from the overlay's
+  // texture coordinates (sin a, cos a), lies just past a full turn.
+  const double last = std::atan2(overlay.back().s, overlay.back().t);
+  EXPECT_GT(last, 0.0);
+  EXPECT_LT(last, 0.1);
+  const double before = std::atan2(overlay[63].s, overlay[63].t);
+  EXPECT_LT(before, 0.0);
+  // The same points as the literal fan's first winding.
+  setDrawMode(DrawMode::immediate);
+  glrec::reset();
+  displayFunc();
+  std::vector<glrec::Vertex> literal;
+  for (const glrec::Vertex& v : glrec::vertices())
+    if (v.primitive == GL_TRIANGLE_FAN && v.colour.a == 1.0) literal.push_back(v);
+  ASSERT_EQ(literal.size(), 1801u);
+  for (std::size_t i = 0; i < hill.size(); ++i) {
+    EXPECT_EQ(hill[i].pos.x, literal[i].pos.x) << i;
+    EXPECT_EQ(hill[i].pos.y, literal[i].pos.y) << i;
+  }
+}
+
+TEST_F(Frame, BatchedFullRowDrawsEachTreeInTwoCalls) {
+  setDrawMode(DrawMode::batched);
+  for (Tree* t : trees) finish(*t);
+  currTree.store(20);
+  for (int frame = 0; frame < 2; ++frame) {
+    glrec::reset();
+    displayFunc();
+    EXPECT_EQ(placements().size(), 20u);
+    EXPECT_EQ(glrec::count("keepInBuffers"), 0);  // kept since they were finished
+    EXPECT_EQ(glrec::count("drawKept"), 20);
+    EXPECT_EQ(glrec::count("drawBatch"), 20);
+    EXPECT_EQ(glrec::count("glBegin"), 5);  // ground, sky wall, ground layer, hill, overlay
+    EXPECT_EQ(glrec::count("gluCylinder"), 0);
+    EXPECT_EQ(glrec::modelviewDepth(), 1);
+  }
 }
 
 }  // namespace

@@ -149,6 +149,13 @@ int liveQuadrics() { return state().liveQuadrics; }
 
 const Callbacks& callbacks() { return state().callbacks; }
 
+void recordCall(const char* name, std::initializer_list<double> args) { record(name, args); }
+
+void recordVertex(double x, double y, double z, Colour colour, unsigned primitive) {
+  State& st = state();
+  st.vertices.push_back(Vertex{transform(x, y, z), colour, st.s, st.t, primitive});
+}
+
 }  // namespace glrec
 
 using glrec::apply;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -87,5 +88,10 @@ void failQuadrics(bool fail);
 int liveQuadrics();
 
 const Callbacks& callbacks();
+
+// For stand-ins of the program's own GL seams: a call, and a vertex given
+// in the current model-view frame with its own colour.
+void recordCall(const char* name, std::initializer_list<double> args);
+void recordVertex(double x, double y, double z, Colour colour, unsigned primitive);
 
 }  // namespace glrec

@@ -9,12 +9,16 @@
 #include "app/globals.h"
 #include "tests/support/gl_recorder.h"
 #include "tests/support/release_trees.h"
+#include "tree/draw_mode.h"
 #include "tree/tree.h"
 #include "view/camera.h"
 
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The literal drawing, whose calls the tests read; tests of the batched
+    // drawing switch over.
+    setDrawMode(DrawMode::immediate);
     glrec::reset();
     std::srand(7);
     releaseTrees();

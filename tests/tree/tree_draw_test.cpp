@@ -9,6 +9,7 @@
 
 #include "tests/support/gl_recorder.h"
 #include "tests/tree/tree_test_access.h"
+#include "tree/draw_mode.h"
 #include "tree/tree.h"
 
 namespace {
@@ -43,7 +44,9 @@ DrawCounts drawOnce(Tree& t, int depth) {
   return c;
 }
 
+// The literal drawing, whose GL calls these tests read.
 void makeTree(Tree& t, int type) {
+  setDrawMode(DrawMode::immediate);
   srand(7);
   t.init();
   TreeTestAccess::setType(t, type);

@@ -1,0 +1,20 @@
+// Hands a tree's batches to GL, one indexed draw each: from the program's
+// memory, or from buffer objects kept for a finished tree's bark, which
+// never changes. Window thread, with the tree's frame as the model-view.
+#pragma once
+
+#include "tree/tree_batch.h"
+
+struct KeptBark {
+  int depth = -1;  // the depth the kept bark was built for; -1 while none is kept
+  bool inBuffers = false;
+  unsigned vertexBuffer = 0;
+  unsigned indexBuffer = 0;
+  int indexCount = 0;
+};
+
+void drawBatch(const Batch& batch);
+// Copies the bark into buffer objects, where GL offers them; false where it
+// does not, and the caller keeps the batch itself.
+bool keepInBuffers(KeptBark& kept, const Batch& bark);
+void drawKept(const KeptBark& kept);

@@ -1,0 +1,15 @@
+// How the scene is drawn. Batched is the piece's own way: the hill's fans
+// stop after one turn, every segment is one stack of quads, and each tree
+// goes to GL as a few arrays. Immediate is the literal drawing, one
+// primitive at a time, kept as the reference the tests and benchmarks
+// compare against; ARBORVANCE_DRAW=immediate selects it.
+#pragma once
+
+enum class DrawMode { batched, immediate };
+
+// Window thread. Read from the environment on first use.
+DrawMode drawMode();
+void setDrawMode(DrawMode mode);
+// The mode a value of ARBORVANCE_DRAW asks for; null or anything other than
+// "immediate" gives the batched drawing.
+DrawMode drawModeFrom(const char* value);

@@ -1,0 +1,36 @@
+// The triangles of one tree, gathered for one indexed draw: vertices in the
+// tree's own frame (the model-view at Tree::draw), each with its colour.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tree/matrix_stack.h"
+
+struct BatchVertex {
+  float x, y, z;
+  float r, g, b, a;
+};
+
+struct Batch {
+  std::vector<BatchVertex> vertices;
+  std::vector<std::uint32_t> indices;  // three per triangle
+
+  void clear() {
+    vertices.clear();
+    indices.clear();
+  }
+  bool empty() const { return indices.empty(); }
+  std::size_t triangles() const { return indices.size() / 3; }
+
+  // Appends a vertex, placed by `at`, and returns its index.
+  std::uint32_t add(const Mat4& at, float x, float y, float z, float r, float g, float b,
+                    float a = 1.0f);
+  // The triangles GL makes of a polygon or fan: first, i, i + 1.
+  void addFan(std::uint32_t first, std::uint32_t count);
+};
+
+// A segment's cylinder in the frame `at` (its axis on the frame's z, from 0
+// to height): the side of gluCylinder with 8 slices and one stack, the
+// vertices GLU computes, in the bark colour.
+void addSegment(Batch& batch, const Mat4& at, float height);

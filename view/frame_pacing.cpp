@@ -1,0 +1,61 @@
+// Swap control is a GLX extension: its entry points come through libepoxy,
+// whose headers go before GLUT's.
+#include <epoxy/glx.h>
+
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "view/frame_pacing.h"
+#include "view/frame_timer.h"
+
+namespace {
+
+FrameTimer* timer = nullptr;
+
+double seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Between timer ticks no idle callback runs, so the window library sleeps
+// in its wait for events instead of drawing.
+void tick(int) {
+  const double now = seconds();
+  if (timer->due(now)) glutPostRedisplay();
+  glutTimerFunc(static_cast<unsigned>(timer->millisecondsToNext(now)), tick, 0);
+}
+
+const char* swapControl(Display* display, int screen) {
+  for (const char* name : {"GLX_EXT_swap_control", "GLX_MESA_swap_control", "GLX_SGI_swap_control"})
+    if (epoxy_has_glx_extension(display, screen, name)) return name;
+  return nullptr;
+}
+
+// One frame per vertical blank; false if the GL refuses.
+bool swapEveryBlank(const char* extension, Display* display) {
+  const std::string name = extension;
+  if (name == "GLX_EXT_swap_control") {
+    glXSwapIntervalEXT(display, glXGetCurrentDrawable(), 1);
+    return true;
+  }
+  if (name == "GLX_MESA_swap_control") return glXSwapIntervalMESA(1) == 0;
+  return glXSwapIntervalSGI(1) == 0;
+}
+
+}  // namespace
+
+void startFramePacing(int maxFps) {
+  Display* display = glXGetCurrentDisplay();
+  const char* extension =
+      display != nullptr && maxFps > 0 ? swapControl(display, DefaultScreen(display)) : nullptr;
+  if (extension != nullptr && !swapEveryBlank(extension, display)) extension = nullptr;
+  const PacingPlan plan = planPacing(maxFps, extension);
+  if (plan.pacing == Pacing::timer) {
+    timer = new FrameTimer(maxFps);
+    glutIdleFunc(nullptr);
+    glutTimerFunc(0, tick, 0);
+  }
+  std::fprintf(stderr, "%s\n", describePacing(plan, maxFps).c_str());
+}
