@@ -1,0 +1,45 @@
+#include "app/midi_source.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/growth_control.h"
+#include "midi/file_player.h"
+#include "midi/my_midi.h"
+
+namespace {
+MidiFilePlayer* player = nullptr;
+MyMidi* port = nullptr;
+}  // namespace
+
+void loadMidiFile(const Options& options) {
+  if (options.midiFile.empty()) return;
+  MidiSchedule schedule;
+  std::string error;
+  if (!readMidiSchedule(options.midiFile, schedule, error)) {
+    std::fprintf(stderr, "arborvance: cannot play the MIDI file %s: %s\n", options.midiFile.c_str(),
+                 error.c_str());
+    std::exit(1);
+  }
+  // Its length tells a recording of the performance how long to run.
+  std::fprintf(stderr, "MIDI file: %zu messages, %.3f s%s\n", schedule.messages.size(), schedule.length,
+               options.loop ? ", looped" : "");
+  player = new MidiFilePlayer(std::move(schedule), options.loop);
+}
+
+void startMidiSource() {
+  if (player != nullptr) {
+    player->start(midiCallback, nullptr);
+    return;
+  }
+  port = new MyMidi;
+  port->start(midiCallback, nullptr);
+}
+
+void stopMidiSource() {
+  if (player != nullptr) player->stop();
+  // Closing the port ends the library's input thread.
+  delete port;
+  port = nullptr;
+}

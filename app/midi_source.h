@@ -1,0 +1,17 @@
+// The piece's MIDI source: a MIDI file played by a thread of its own
+// (--midi-file), or the MIDI input port. Both feed midiCallback.
+#pragma once
+
+#include "app/options.h"
+
+// Before anything opens: with --midi-file, reads the whole file, or ends
+// the process with one line and status 1. Without it, does nothing.
+void loadMidiFile(const Options& options);
+
+// Start-up's MIDI step: the file's player thread, or the port. No port is
+// opened for a file.
+void startMidiSource();
+
+// After it returns no MIDI message is delivered any more. For every way out
+// of the piece; safe to call twice.
+void stopMidiSource();
