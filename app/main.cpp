@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
   uploadClouds();
   uploadGrass();
   glDisable(GL_TEXTURE_2D);
+  playMidiFile();
 
   glutMainLoop();
 

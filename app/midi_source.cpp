@@ -29,12 +29,13 @@ void loadMidiFile(const Options& options) {
 }
 
 void startMidiSource() {
-  if (player != nullptr) {
-    player->start(midiCallback, nullptr);
-    return;
-  }
+  if (player != nullptr) return;
   port = new MyMidi;
   port->start(midiCallback, nullptr);
+}
+
+void playMidiFile() {
+  if (player != nullptr) player->start(midiCallback, nullptr);
 }
 
 void stopMidiSource() {

@@ -8,9 +8,13 @@
 // the process with one line and status 1. Without it, does nothing.
 void loadMidiFile(const Options& options);
 
-// Start-up's MIDI step: the file's player thread, or the port. No port is
-// opened for a file.
+// Start-up's MIDI step: opens the port, unless a MIDI file was loaded.
 void startMidiSource();
+
+// The last step before the main loop: starts the file's player thread, if a
+// file was loaded, so its first notes are not heard before the landscape
+// is drawn.
+void playMidiFile();
 
 // After it returns no MIDI message is delivered any more. For every way out
 // of the piece; safe to call twice.
