@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   const int parsed = parseOptions(argc, argv, std::getenv("ARBORVANCE_MIDI"), options, std::cout, std::cerr);
   if (parsed >= 0) return parsed;
   setListenChannel(options.channel);
-  loadMidiFile(options);
+  loadMidiFile(options, std::getenv("ARBORVANCE_MIDI_FILE_DELAY"));
 
   stk::Thread growthThread;
   if (!growthThread.start(growth, nullptr)) {

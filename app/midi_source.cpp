@@ -11,10 +11,26 @@
 namespace {
 MidiFilePlayer* player = nullptr;
 MyMidi* port = nullptr;
+
+constexpr double kLongestDelay = 3600.0;
+
+bool readDelay(const char* text, double& seconds) {
+  seconds = 0.0;
+  if (text == nullptr) return true;
+  char* end = nullptr;
+  seconds = std::strtod(text, &end);
+  return end != text && *end == '\0' && seconds >= 0.0 && seconds <= kLongestDelay;
+}
 }  // namespace
 
-void loadMidiFile(const Options& options) {
+void loadMidiFile(const Options& options, const char* delayText) {
   if (options.midiFile.empty()) return;
+  double delay = 0.0;
+  if (!readDelay(delayText, delay)) {
+    std::fprintf(stderr, "arborvance: ARBORVANCE_MIDI_FILE_DELAY must be seconds from 0 to %.0f, not \"%s\"\n",
+                 kLongestDelay, delayText);
+    std::exit(1);
+  }
   MidiSchedule schedule;
   std::string error;
   if (!readMidiSchedule(options.midiFile, schedule, error)) {
@@ -25,7 +41,7 @@ void loadMidiFile(const Options& options) {
   // Its length tells a recording of the performance how long to run.
   std::fprintf(stderr, "MIDI file: %zu messages, %.3f s%s\n", schedule.messages.size(), schedule.length,
                options.loop ? ", looped" : "");
-  player = new MidiFilePlayer(std::move(schedule), options.loop);
+  player = new MidiFilePlayer(std::move(schedule), options.loop, delay);
 }
 
 void startMidiSource() {

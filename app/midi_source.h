@@ -6,7 +6,10 @@
 
 // Before anything opens: with --midi-file, reads the whole file, or ends
 // the process with one line and status 1. Without it, does nothing.
-void loadMidiFile(const Options& options);
+// `delay` is ARBORVANCE_MIDI_FILE_DELAY's value, or null: seconds between
+// the start and the file's first pass, which lets a recorder started from
+// outside, once the piece is up, catch the opening notes.
+void loadMidiFile(const Options& options, const char* delay);
 
 // Start-up's MIDI step: opens the port, unless a MIDI file was loaded.
 void startMidiSource();

@@ -144,11 +144,11 @@ PlayerClock steadyClock() {
       [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }};
 }
 
-void playSchedule(const MidiSchedule& schedule, bool loop, const PlayerClock& clock,
+void playSchedule(const MidiSchedule& schedule, bool loop, double delay, const PlayerClock& clock,
                   const std::atomic<bool>& stop, MidiDeliver deliver, void* userData) {
   if (schedule.messages.empty()) return;
   const double pass = std::max(schedule.length, kShortestPass);
-  double origin = clock.now();
+  double origin = clock.now() + delay;
   double previous = origin;
   std::vector<unsigned char> message;
   do {
@@ -171,8 +171,8 @@ void playSchedule(const MidiSchedule& schedule, bool loop, const PlayerClock& cl
   } while (loop);
 }
 
-MidiFilePlayer::MidiFilePlayer(MidiSchedule schedule, bool loop, PlayerClock clock)
-    : schedule_(std::move(schedule)), loop_(loop), clock_(std::move(clock)) {}
+MidiFilePlayer::MidiFilePlayer(MidiSchedule schedule, bool loop, double delay, PlayerClock clock)
+    : schedule_(std::move(schedule)), loop_(loop), delay_(delay), clock_(std::move(clock)) {}
 
 MidiFilePlayer::~MidiFilePlayer() { stop(); }
 
@@ -180,7 +180,7 @@ void MidiFilePlayer::start(MidiDeliver deliver, void* userData) {
   if (thread_.joinable()) return;
   stopping_.store(false, std::memory_order_release);
   thread_ = std::thread([this, deliver, userData] {
-    playSchedule(schedule_, loop_, clock_, stopping_, deliver, userData);
+    playSchedule(schedule_, loop_, delay_, clock_, stopping_, deliver, userData);
   });
 }
 

@@ -37,9 +37,9 @@ PlayerClock steadyClock();
 using MidiDeliver = void (*)(double timeStamp, std::vector<unsigned char>* message, void* userData);
 
 // Plays the schedule once, or over and over with `loop`, each message at
-// its time from the moment of the call, on the calling thread. Returns at
-// the end, or soon after `stop` turns true.
-void playSchedule(const MidiSchedule& schedule, bool loop, const PlayerClock& clock,
+// its time from `delay` seconds after the call, on the calling thread.
+// Returns at the end, or soon after `stop` turns true.
+void playSchedule(const MidiSchedule& schedule, bool loop, double delay, const PlayerClock& clock,
                   const std::atomic<bool>& stop, MidiDeliver deliver, void* userData);
 
 // The player's thread. Threads: start, stop and the destructor on one
@@ -52,7 +52,8 @@ class MidiFilePlayer {
  public:
   static constexpr double kStopPoll = 0.02;
 
-  MidiFilePlayer(MidiSchedule schedule, bool loop, PlayerClock clock = steadyClock());
+  // The first pass starts `delay` seconds after start().
+  MidiFilePlayer(MidiSchedule schedule, bool loop, double delay = 0.0, PlayerClock clock = steadyClock());
   ~MidiFilePlayer();  // stops the thread
   MidiFilePlayer(const MidiFilePlayer&) = delete;
   MidiFilePlayer& operator=(const MidiFilePlayer&) = delete;
@@ -67,6 +68,7 @@ class MidiFilePlayer {
  private:
   MidiSchedule schedule_;
   bool loop_;
+  double delay_;
   PlayerClock clock_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;

@@ -31,6 +31,12 @@ for bad in "$work/missing.mid" "$work/text.mid" "$work/cut.mid"; do
     e2e_fail "$(basename "$bad"): $(cat "$work/bad.err")"
   e2e_log "$(basename "$bad"): $(cat "$work/bad.err")"
 done
+(cd "$E2E_SOUNDS" && env -u DISPLAY -u JACK_DEFAULT_SERVER ARBORVANCE_MIDI_FILE_DELAY=soon \
+  "$E2E_PIECE" --midi-file "$work/song.mid") >"$work/bad.out" 2>"$work/bad.err"
+status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <"$work/bad.err")" -eq 1 ] &&
+  grep -q '^arborvance: ARBORVANCE_MIDI_FILE_DELAY must be seconds' "$work/bad.err" ||
+  e2e_fail "a bad delay: status $status, $(cat "$work/bad.err")"
 
 e2e_start_jack
 e2e_start_x

@@ -184,7 +184,7 @@ TEST(MidiPlayer, DeliversEachMessageAtItsTime) {
   CountingClock fake;
   fake.time = 100.0;
   Log log{&fake, {}};
-  playSchedule(threeNotes(), false, fake.clock(), fake.stop, record, &log);
+  playSchedule(threeNotes(), false, 0.0, fake.clock(), fake.stop, record, &log);
   ASSERT_EQ(log.delivered.size(), 3u);
   const double expected[] = {100.25, 101.0, 101.0};
   for (int i = 0; i < 3; ++i) {
@@ -199,11 +199,22 @@ TEST(MidiPlayer, LoopPlaysAgainEveryLength) {
   CountingClock fake;
   fake.stopAt = 5.5;
   Log log{&fake, {}};
-  playSchedule(threeNotes(), true, fake.clock(), fake.stop, record, &log);
+  playSchedule(threeNotes(), true, 0.0, fake.clock(), fake.stop, record, &log);
   ASSERT_EQ(log.delivered.size(), 9u);
   for (int pass = 0; pass < 3; ++pass)
     for (int i = 0; i < 3; ++i)
       EXPECT_NEAR(log.delivered[pass * 3 + i].at, 2.0 * pass + threeNotes().messages[i].seconds, 1e-9);
+}
+
+// The delay comes once, before the first pass.
+TEST(MidiPlayer, DelayPutsOffOnlyTheFirstPass) {
+  CountingClock fake;
+  fake.stopAt = 7.1;
+  Log log{&fake, {}};
+  playSchedule(threeNotes(), true, 3.0, fake.clock(), fake.stop, record, &log);
+  ASSERT_EQ(log.delivered.size(), 6u);
+  EXPECT_NEAR(log.delivered[0].at, 3.25, 1e-9);
+  EXPECT_NEAR(log.delivered[3].at, 5.25, 1e-9);
 }
 
 // A looped file of no length still waits between passes.
@@ -213,7 +224,7 @@ TEST(MidiPlayer, LoopOfNoLengthDoesNotSpin) {
   Log log{&fake, {}};
   MidiSchedule chord;
   chord.messages = {{0.0, {0x90, 60, 1}}, {0.0, {0x90, 64, 1}}};
-  playSchedule(chord, true, fake.clock(), fake.stop, record, &log);
+  playSchedule(chord, true, 0.0, fake.clock(), fake.stop, record, &log);
   ASSERT_EQ(log.delivered.size(), 6u);
   EXPECT_NEAR(log.delivered[5].at, 1.0, 1e-9);
 }
@@ -221,7 +232,7 @@ TEST(MidiPlayer, LoopOfNoLengthDoesNotSpin) {
 TEST(MidiPlayer, NothingToPlayReturnsAtOnceEvenLooped) {
   CountingClock fake;
   Log log{&fake, {}};
-  playSchedule(MidiSchedule{}, true, fake.clock(), fake.stop, record, &log);
+  playSchedule(MidiSchedule{}, true, 0.0, fake.clock(), fake.stop, record, &log);
   EXPECT_TRUE(log.delivered.empty());
   EXPECT_EQ(fake.time, 0.0);
 }
@@ -230,7 +241,7 @@ TEST(MidiPlayer, StopSeenBeforeTheNextMessage) {
   CountingClock fake;
   fake.stopAt = 0.5;
   Log log{&fake, {}};
-  playSchedule(threeNotes(), true, fake.clock(), fake.stop, record, &log);
+  playSchedule(threeNotes(), true, 0.0, fake.clock(), fake.stop, record, &log);
   ASSERT_EQ(log.delivered.size(), 1u);
   EXPECT_LE(fake.time, 0.5 + MidiFilePlayer::kStopPoll);
 }
