@@ -2,7 +2,8 @@
 # --midi-file: files that cannot be played end the piece with one line and
 # status 1 before anything opens; a written file of type 1 (a tempo track,
 # a tempo change, running status) sounds its notes at their times, with no
-# MIDI port opened, and its chord grows tree 0 to its end.
+# MIDI port opened, and its chord grows tree 0 to its end. With --loop a
+# file of 1.5 s sounds its note again every 1.5 s.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/midi_file_writer.sh"
 e2e_args "$@"
@@ -65,9 +66,13 @@ e2e_probe before tones onset+1.5 onset+1.95 659.26
 e2e_probe during tones onset+2.1 onset+2.55 659.26
 gap=$(awk -v a="$(e2e_value "$work/first.txt" rise_seconds)" -v b="$(e2e_value "$work/second.txt" rise_seconds)" \
   'BEGIN { print b - a }')
-# The server's period: a message waits at most that long for the next buffer.
+# The server's period: a message waits at most that long for the next
+# buffer, so two notes land up to a period nearer or further apart than in
+# the file. The crossings themselves are read to a few milliseconds (the
+# other note's reverb and partials move them a little): 5 ms more.
 period=$(awk 'BEGIN { print 512 / 44100 }')
-e2e_check "$gap > 2 - $period && $gap < 2 + $period" "the notes are not 2 s apart within a period: $gap s"
+slack=$(awk -v p="$period" 'BEGIN { print p + 0.005 }')
+e2e_check "$gap > 2 - $slack && $gap < 2 + $slack" "the notes are not 2 s apart within a period: $gap s"
 e2e_check "$(e2e_value "$work/during.txt" tone659.26) > 10 * $(e2e_value "$work/before.txt" tone659.26)" \
   "note 76 sounded before its time"
 
@@ -76,4 +81,27 @@ e2e_check "$(e2e_value "$work/during.txt" tone659.26) > 10 * $(e2e_value "$work/
 e2e_wait_until 40 grep -qx '0' "$work/piece.err" || e2e_fail "the file's chord did not grow tree 0"
 e2e_gone "$E2E_PID_piece" && e2e_fail "the piece ended"
 e2e_quit 10
-e2e_log "pass: notes ${gap} s apart (2 s in the file, period $period s), tree 0 grown from the file"
+
+# One note at 0.5 s, released at 0.8 s; the file ends at 1.5 s.
+midi_file 0 480 "$work/loop.mid" "$(midi_track 480 '90 45 64' 288 '80 45 00' 672 'ff 2f 00')"
+# The delay lets the recorder start before the first pass.
+e2e_start_program piece "$E2E_SOUNDS" env ARBORVANCE_MIDI_FILE_DELAY=1 "$E2E_PIECE" --midi-file "$work/loop.mid" --loop
+e2e_wait_until 30 file_piece_ready || e2e_fail "the looping piece did not start its stream"
+grep -qx 'MIDI file: 2 messages, 1.500 s, looped' "$work/piece.err" || e2e_fail "no length line for the loop"
+e2e_record "$work/out.wav" 6 "$E2E_OUT_L" "$E2E_OUT_R"
+e2e_wait_exit "$E2E_REC_PID" 30
+e2e_probe loop_onset onset
+# The last pass's reverb is still there, far below the new note's peak.
+rises=()
+for pass in 0 1 2; do
+  e2e_probe "loop$pass" rise "onset$(awk -v p=$pass 'BEGIN { printf "%+g", 1.5 * p - 0.1 }')" \
+    "onset$(awk -v p=$pass 'BEGIN { printf "%+g", 1.5 * p + 0.3 }')" 0.02 440 0.5
+  rises+=("$(e2e_value "$work/loop$pass.txt" rise_seconds)")
+done
+for pass in 1 2; do
+  e2e_check "${rises[pass]} - ${rises[0]} > 1.5 * $pass - $slack && ${rises[pass]} - ${rises[0]} < 1.5 * $pass + $slack" \
+    "pass $pass of the loop does not start $((pass * 3 / 2)).$((pass * 15 % 10)) s after the first within a period"
+done
+e2e_quit 10
+e2e_log "pass: notes ${gap} s apart (2 s in the file, period $period s), tree 0 grown from the file," \
+  "loop passes at ${rises[*]} s"
