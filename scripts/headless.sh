@@ -45,7 +45,7 @@ fi
 piece=$!
 ARBOR_PIDS+=($piece)
 piece_ready() {
-  kill -0 "$piece" 2>/dev/null || { say "the piece ended early: see $out/arborvance.err"; exit 1; }
+  kill -0 "$piece" 2>/dev/null || { say "the piece ended early: $(tail -n 1 "$out/arborvance.err")"; exit 1; }
   jack_port_exists "RtApiJack:outport 1" && xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1
 }
 wait_until 30 piece_ready || { say "the piece did not start: see $out/arborvance.err"; exit 1; }
