@@ -11,10 +11,10 @@
 
 #include "app/globals.h"
 #include "app/growth_control.h"
+#include "app/midi_source.h"
 #include "app/open_window.h"
 #include "app/options.h"
 #include "app/startup.h"
-#include "midi/my_midi.h"
 #include "sound/audio_callback.h"
 #include "sound/my_audio.h"
 #include "sound/synthetizer.h"
@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   const int parsed = parseOptions(argc, argv, std::getenv("ARBORVANCE_MIDI"), options, std::cout, std::cerr);
   if (parsed >= 0) return parsed;
   setListenChannel(options.channel);
+  loadMidiFile(options, std::getenv("ARBORVANCE_MIDI_FILE_DELAY"));
 
   stk::Thread growthThread;
   if (!growthThread.start(growth, nullptr)) {
@@ -54,8 +55,7 @@ int main(int argc, char** argv) {
     g_soundNote[i] = -1;
   }
 
-  MyMidi* midi = new MyMidi;
-  midi->start(midiCallback, nullptr);
+  startMidiSource();
 
   MyAudio audio(2, 44100.0f, 512);
   audio.setup(audioCallback, nullptr);
@@ -65,12 +65,13 @@ int main(int argc, char** argv) {
   uploadClouds();
   uploadGrass();
   glDisable(GL_TEXTURE_2D);
+  playMidiFile();
 
   glutMainLoop();
 
   audio.stop();
-  // Close the MIDI input too, so no callback runs while static destructors
+  // Stop the MIDI source too, so no callback runs while static destructors
   // tear down the event queue.
-  delete midi;
+  stopMidiSource();
   return 0;
 }

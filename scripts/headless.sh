@@ -1,37 +1,77 @@
 #!/usr/bin/env bash
 # Plays the piece with no screen and no sound card: a private X server and
 # JACK server, the demo performer at the keys, the sound recorded to
-# DIR/arborvance.wav and the window to a picture every second
+# DIR/arborvance.wav, the window filmed at 30 frames a second with that
+# sound (DIR/arborvance.mp4) and taken to a picture every second
 # (DIR/frames/) and one contact sheet (DIR/contact-sheet.png), then "q".
 # ARBOR_HEADLESS_SECONDS sets the length (default 70).
+#   headless.sh DIR [--midi-file FILE]
+# With a MIDI file the piece plays the file instead of the demo, for a
+# short lead, the file's length and the tail of the last notes.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$ARBOR_ROOT/scripts/servers.sh"
 
 out=$1
+midi_file=""
+if [ $# -ge 3 ] && [ "$2" = --midi-file ]; then
+  [ -f "$3" ] || { say "no MIDI file $3"; exit 1; }
+  midi_file=$(realpath -- "$3")
+fi
 seconds=${ARBOR_HEADLESS_SECONDS:-70}
+# What sounds after the last note: its release (0.1 s) and the reverb's
+# fall of 60 dB (5 s), with some room.
+tail_seconds=6
+fps=30
 mkdir -p "$out/frames"
 out=$(cd "$out" && pwd)
-rm -f "$out"/frames/frame-*.png "$out/arborvance.wav" "$out/contact-sheet.png"
+rm -f "$out"/frames/frame-*.png "$out/arborvance.wav" "$out/contact-sheet.png" "$out/arborvance.mp4"
 
 start_private_x
 start_private_jack
-start_demo --once
+piece_args=()
+# The file waits a moment after the piece is up, so the recorders, which
+# can only start then, catch its first notes.
+lead_seconds=2
+if [ -n "$midi_file" ]; then
+  piece_args=(--midi-file "$midi_file")
+  export ARBORVANCE_MIDI_FILE_DELAY=$lead_seconds
+else
+  start_demo --once
+fi
 
-(cd "$ARBOR_BUILD/stage/sounds" && exec ../../arborvance) >"$out/arborvance.out" 2>"$out/arborvance.err" &
+(cd "$ARBOR_BUILD/stage/sounds" && exec ../../arborvance "${piece_args[@]}") \
+  >"$out/arborvance.out" 2>"$out/arborvance.err" &
 piece=$!
 ARBOR_PIDS+=($piece)
 piece_ready() {
-  kill -0 "$piece" 2>/dev/null || { say "the piece ended early: see $out/arborvance.err"; exit 1; }
+  kill -0 "$piece" 2>/dev/null || { say "the piece ended early: $(tail -n 1 "$out/arborvance.err")"; exit 1; }
   jack_port_exists "RtApiJack:outport 1" && xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1
 }
 wait_until 30 piece_ready || { say "the piece did not start: see $out/arborvance.err"; exit 1; }
 window=$(xdotool search --name '^ARBORVANCE$' | head -n 1)
+if [ -n "$midi_file" ]; then
+  # The piece has read the whole file before its window opened.
+  length=$(sed -n 's/^MIDI file: [0-9]* messages, \([0-9.]*\) s$/\1/p' "$out/arborvance.err")
+  [ -n "$length" ] || { say "the piece did not tell the MIDI file's length: see $out/arborvance.err"; exit 1; }
+  seconds=$(awk -v l="$length" -v a="$lead_seconds" -v t="$tail_seconds" \
+    'BEGIN { s = a + l + t; print (s == int(s)) ? s : int(s) + 1 }')
+fi
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# The encoder's colour format needs even sides.
+WIDTH=$((WIDTH / 2 * 2)) HEIGHT=$((HEIGHT / 2 * 2))
 
 jack_rec -f "$out/arborvance.wav" -d "$seconds" -b 16 "RtApiJack:outport 0" "RtApiJack:outport 1" \
   >"$ARBOR_TMP/jack_rec.log" 2>&1 &
 recorder=$!
 ARBOR_PIDS+=($recorder)
+# The window's part of the screen; the sound is put beside it afterwards.
+ffmpeg -nostdin -loglevel error -y -f x11grab -draw_mouse 0 -framerate "$fps" \
+  -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -t "$seconds" \
+  -c:v libx264 -preset veryfast -threads 2 -pix_fmt yuv420p -r "$fps" "$ARBOR_TMP/video.mp4" \
+  >"$ARBOR_TMP/ffmpeg.log" 2>&1 &
+filmer=$!
+ARBOR_PIDS+=($filmer)
 
 start=$(date +%s)
 for ((i = 1; i <= seconds; i++)); do
@@ -40,6 +80,10 @@ for ((i = 1; i <= seconds; i++)); do
   printf '\rarborvance: recording %d/%d s' "$i" "$seconds" >&2
 done
 printf '\n' >&2
+filmer_gone() { ! kill -0 "$filmer" 2>/dev/null; }
+wait_until 30 filmer_gone || { say "the film did not end: stopping it"; kill -INT "$filmer"; }
+film_status=0
+wait "$filmer" 2>/dev/null || film_status=$?
 
 xdotool key --window "$window" q 2>/dev/null || true
 piece_gone() { ! kill -0 "$piece" 2>/dev/null; }
@@ -49,9 +93,17 @@ wait "$piece" 2>/dev/null || status=$?
 say "the piece ended with status $status"
 wait "$recorder" 2>/dev/null || true
 
+if [ "$film_status" -eq 0 ]; then
+  ffmpeg -nostdin -loglevel error -y -i "$ARBOR_TMP/video.mp4" -i "$out/arborvance.wav" \
+    -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k -t "$seconds" -movflags +faststart \
+    "$out/arborvance.mp4" >>"$ARBOR_TMP/ffmpeg.log" 2>&1 || film_status=$?
+fi
+[ "$film_status" -eq 0 ] || { say "ffmpeg failed to make the film:"; cat "$ARBOR_TMP/ffmpeg.log" >&2; exit 1; }
+
 montage "$out"/frames/frame-*.png -tile 10x -geometry 200x150+2+2 -background white \
   "$out/contact-sheet.png"
 
+say "film:          $out/arborvance.mp4 ($seconds s, $fps frames a second)"
 say "sound:         $out/arborvance.wav"
 say "pictures:      $out/frames/ (one a second)"
 say "contact sheet: $out/contact-sheet.png"

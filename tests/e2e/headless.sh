@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # The newcomer's path with no screen and no sound card: ./play --headless
 # records the demo performer playing the piece. Checks that the recording
-# carries the demo's tones, that the bark on the pictures grows, and that
-# the piece reports its finished trees in order.
+# carries the demo's tones, that the bark on the pictures grows, that the
+# piece reports its finished trees in order, and that the film lasts the
+# run with a picture and a sound stream and ends on grown bark. Then a
+# short run films a MIDI file written here, for its length and the tail.
 #   headless.sh REPO_ROOT BUILD_DIR WAV_PROBE
 # A private /dev/shm for the JACK server, as every end-to-end script has.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/midi_file_writer.sh"
 root=$1 build=$2 probe=$3
 work=$E2E_WORK
 # The run's sound and pictures stay in the build folder, to be looked at.
 out=$build/e2e-headless
 fail() { echo "headless: FAIL: $*" >&2; tail -n 20 "$out/arborvance.err" >&2 2>/dev/null; exit 1; }
 
-ARBOR_BUILD=$build ARBOR_HEADLESS_SECONDS=${ARBOR_HEADLESS_SECONDS:-40} \
+seconds=${ARBOR_HEADLESS_SECONDS:-40}
+ARBOR_BUILD=$build ARBOR_HEADLESS_SECONDS=$seconds \
   bash "$root/scripts/headless.sh" "$out" 2>"$work/headless.log" ||
   { cat "$work/headless.log" >&2; fail "the headless run failed"; }
 grep -q "contact sheet: $out/contact-sheet.png" "$work/headless.log" || fail "no word of the contact sheet"
@@ -63,4 +67,42 @@ mapfile -t done < <(grep -xE '[0-9]+' "$out/arborvance.err")
 echo "  finished trees: ${done[*]:-none}" >&2
 [ ${#done[@]} -ge 2 ] || fail "fewer than two trees finished"
 for i in "${!done[@]}"; do [ "${done[i]}" = "$i" ] || fail "tree ${done[i]} finished in place $i"; done
+
+# The film: the run's length within a second, in the container and in each
+# of its two streams, one of pictures and one of sound.
+film_facts() {
+  ffprobe -v error -show_entries format=duration:stream=codec_type,duration -of compact=p=0:nk=1 "$1"
+}
+check_film() {
+  local film=$1 expected=$2 facts
+  [ -s "$film" ] || fail "no film $film"
+  facts=$(film_facts "$film") || fail "ffprobe cannot read $film"
+  echo "  film $(basename "$(dirname "$film")"): $(tr '\n' ' ' <<<"$facts")" >&2
+  [ "$(grep -c '^video|' <<<"$facts")" -eq 1 ] || fail "the film has no single picture stream"
+  [ "$(grep -c '^audio|' <<<"$facts")" -eq 1 ] || fail "the film has no single sound stream"
+  awk -F'|' -v e="$expected" '{ d = $NF - e; if (d < -1 || d > 1) bad = 1 } END { exit bad }' <<<"$facts" ||
+    fail "the film does not last $expected s within a second"
+}
+check_film "$out/arborvance.mp4" "$seconds"
+ffmpeg -nostdin -loglevel error -y -sseof -1 -i "$out/arborvance.mp4" -update 1 "$work/last.png" ||
+  fail "no last picture in the film"
+film_bark=$(bark "$work/last.png")
+echo "  bark pixels in the film's last picture: $film_bark" >&2
+((film_bark > first && 2 * film_bark >= last)) ||
+  fail "the film's last picture shows little bark ($film_bark; pictures: first $first, last $last)"
+
+# A MIDI file of one chord held for 4 s: a film of the lead, the file and
+# the tail, whose sound starts after the recording does.
+midi_file 0 480 "$work/chord.mid" "$(midi_track 0 '90 3c 5a' 0 '40 5a' 0 '43 5a' \
+  3840 '80 3c 00' 0 '40 00' 0 '43 00' 0 'ff 2f 00')"
+midi_out=$build/e2e-headless-midi
+ARBOR_BUILD=$build bash "$root/scripts/headless.sh" "$midi_out" --midi-file "$work/chord.mid" \
+  2>"$work/headless-midi.log" || { cat "$work/headless-midi.log" >&2; fail "the headless run of a MIDI file failed"; }
+grep -qx 'MIDI file: 6 messages, 4.000 s' "$midi_out/arborvance.err" || fail "the piece did not play the file"
+film_seconds=$(sed -n 's/.*film: .*(\([0-9]*\) s, .*/\1/p' "$work/headless-midi.log")
+[ "$film_seconds" = 12 ] || fail "a film of $film_seconds s for a lead of 2 s, a 4 s file and a tail of 6 s"
+check_film "$midi_out/arborvance.mp4" 12
+"$probe" "$midi_out/arborvance.wav" onset >"$work/midi-onset.txt" || fail "unreadable recording of the file"
+awk -v o="$(v "$work/midi-onset.txt" onset_seconds)" 'BEGIN { exit !(o > 0) }' ||
+  fail "the recording began after the file's first notes"
 echo "headless: ok" >&2

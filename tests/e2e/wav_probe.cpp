@@ -8,6 +8,9 @@
 //                                       over windows of W seconds, left channel
 //   wav_probe FILE maxdiff              largest |left - right|, and the share
 //                                       of frames where the two differ
+//   wav_probe FILE rise FROM TO W F P   the first time a window of W seconds
+//                                       holds frequency F at P (0 to 1) of its
+//                                       largest amplitude in FROM..TO
 //
 // FROM and TO are seconds from the start, or "onset+S" / "end-S". Reads
 // 16-bit PCM and 32-bit float WAV files. Prints "name value" lines.
@@ -201,6 +204,23 @@ int main(int argc, char** argv) {
     }
     std::cout << "maxdiff " << most << "\ndiffshare "
               << (wav.frames() == 0 ? 0.0 : static_cast<double>(differing) / wav.frames()) << "\n";
+  } else if (what == "rise" && argc == 8) {
+    // Notes of one envelope cross a share of their peak equally late after
+    // their start, so the crossings of two notes are as far apart as the
+    // notes, to a few samples.
+    std::size_t a, b;
+    span(wav, argv[3], argv[4], a, b);
+    const std::size_t width = static_cast<std::size_t>(std::strtod(argv[5], nullptr) * wav.rate);
+    if (width < 2 || width > b - a) die(std::string("bad window ") + argv[5]);
+    const double freq = std::strtod(argv[6], nullptr), share = std::strtod(argv[7], nullptr);
+    std::vector<double> level;
+    for (std::size_t f = a; f + width <= b; f += 8)
+      level.push_back(toneAmplitude(wav.samples[0], f, f + width, freq, wav.rate));
+    const double most = *std::max_element(level.begin(), level.end());
+    std::size_t i = 0;
+    while (level[i] < share * most) ++i;
+    std::cout << "rise_seconds " << static_cast<double>(a + 8 * i + width) / wav.rate << "\nrise_peak "
+              << most << "\n";
   } else {
     die("unknown measurement or wrong arguments: " + what);
   }

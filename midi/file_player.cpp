@@ -1,0 +1,190 @@
+#include "midi/file_player.h"
+
+#include <stk/MidiFileIn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <utility>
+
+namespace {
+
+constexpr double kDefaultMicrosPerQuarter = 500000.0;  // 120 beats a minute until a tempo is set
+// A looped file whose messages all fall at one moment would otherwise be
+// replayed without pause, as fast as the thread can go.
+constexpr double kShortestPass = 0.5;
+
+struct TimedMessage {
+  std::uint64_t tick;
+  std::vector<unsigned char> bytes;
+};
+
+struct TempoChange {
+  std::uint64_t tick;
+  double microsPerQuarter;
+};
+
+struct Header {
+  unsigned tracks = 0;
+  unsigned division = 0;  // the raw 16 bits
+};
+
+// MidiFileIn takes a header with no track for a good one and then crashes
+// on it, and a division of 0 makes every tick last forever: both are
+// refused here. Anything else is the library's to judge.
+bool checkHeader(const std::string& path, Header& header, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char b[14] = {};
+  if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return true;
+  if (std::string(reinterpret_cast<char*>(b), 4) != "MThd") return true;
+  header.tracks = (b[10] << 8) | b[11];
+  header.division = (b[12] << 8) | b[13];
+  if (header.tracks == 0) {
+    error = "the file has no track";
+    return false;
+  }
+  if (header.division == 0 || ((header.division & 0x8000) && (header.division & 0xFF) == 0)) {
+    error = "the file's time division is 0";
+    return false;
+  }
+  return true;
+}
+
+// Seconds of one tick for a division in frames of SMPTE time code, where
+// tempo changes have no say.
+double timeCodeTickSeconds(unsigned division) {
+  const int frames = -static_cast<int>(static_cast<signed char>(division >> 8));
+  const double perSecond = frames == 29 ? 29.97 : frames;
+  return 1.0 / (perSecond * (division & 0xFF));
+}
+
+void readTrack(stk::MidiFileIn& file, unsigned track, std::vector<TimedMessage>& messages,
+               std::vector<TempoChange>& tempos, std::uint64_t& end) {
+  std::vector<unsigned char> event;
+  std::uint64_t tick = 0;
+  for (;;) {
+    const unsigned long delta = file.getNextEvent(&event, track);
+    if (event.empty()) break;
+    tick += delta;
+    end = std::max(end, tick);
+    const unsigned char status = event[0];
+    // Meta events come as FF, type, length, data; a tempo's length is 3.
+    if (status == 0xFF) {
+      if (event.size() == 6 && event[1] == 0x51 && event[2] == 3) {
+        const double micros = (event[3] << 16) | (event[4] << 8) | event[5];
+        tempos.push_back({tick, micros});
+      }
+      continue;
+    }
+    if (status >= 0x80 && status < 0xF0) messages.push_back({tick, event});
+  }
+}
+
+}  // namespace
+
+bool readMidiSchedule(const std::string& path, MidiSchedule& schedule, std::string& error) {
+  schedule = MidiSchedule{};
+  Header header;
+  if (!checkHeader(path, header, error)) return false;
+
+  std::vector<TimedMessage> messages;
+  std::vector<TempoChange> tempos;
+  std::uint64_t end = 0;
+  double timeCodeSeconds = 0.0;
+  // The library prints each error before throwing it; the piece says it in
+  // one line of its own instead.
+  stk::Stk::printErrors(false);
+  try {
+    stk::MidiFileIn file(path);
+    if (file.getFileFormat() == 2) {
+      error = "the file is of type 2 (independent songs); types 0 and 1 are played";
+    } else {
+      if (header.division & 0x8000) timeCodeSeconds = timeCodeTickSeconds(header.division);
+      for (unsigned t = 0; t < file.getNumberOfTracks(); ++t) readTrack(file, t, messages, tempos, end);
+    }
+  } catch (stk::StkError& e) {
+    error = e.getMessage();
+  }
+  stk::Stk::printErrors(true);
+  if (!error.empty()) return false;
+
+  // Tracks are merged by time; at one tick, the earlier track's and then
+  // the earlier message's turn come first.
+  std::stable_sort(messages.begin(), messages.end(),
+                   [](const TimedMessage& a, const TimedMessage& b) { return a.tick < b.tick; });
+  // A tempo change in any track sets the time of every track after it.
+  std::stable_sort(tempos.begin(), tempos.end(),
+                   [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+  const double quarter = header.division & 0x7FFF;
+  std::size_t next = 0;
+  std::uint64_t lastTick = 0;
+  double lastSeconds = 0.0;
+  double tickSeconds = kDefaultMicrosPerQuarter / 1e6 / quarter;
+  auto secondsAt = [&](std::uint64_t tick) {
+    if (timeCodeSeconds > 0.0) return tick * timeCodeSeconds;
+    for (; next < tempos.size() && tempos[next].tick <= tick; ++next) {
+      lastSeconds += (tempos[next].tick - lastTick) * tickSeconds;
+      lastTick = tempos[next].tick;
+      tickSeconds = tempos[next].microsPerQuarter / 1e6 / quarter;
+    }
+    return lastSeconds + (tick - lastTick) * tickSeconds;
+  };
+  schedule.messages.reserve(messages.size());
+  for (TimedMessage& m : messages) schedule.messages.push_back({secondsAt(m.tick), std::move(m.bytes)});
+  schedule.length = secondsAt(end);
+  return true;
+}
+
+PlayerClock steadyClock() {
+  return PlayerClock{
+      [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      },
+      [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }};
+}
+
+void playSchedule(const MidiSchedule& schedule, bool loop, double delay, const PlayerClock& clock,
+                  const std::atomic<bool>& stop, MidiDeliver deliver, void* userData) {
+  if (schedule.messages.empty()) return;
+  const double pass = std::max(schedule.length, kShortestPass);
+  double origin = clock.now() + delay;
+  double previous = origin;
+  std::vector<unsigned char> message;
+  do {
+    for (const ScheduledMessage& m : schedule.messages) {
+      // Each time counts from the pass's start, not from the last message,
+      // so late wake-ups do not add up over a long file or many passes.
+      const double due = origin + m.seconds;
+      for (;;) {
+        if (stop.load(std::memory_order_acquire)) return;
+        const double left = due - clock.now();
+        if (left <= 0.0) break;
+        clock.sleepFor(std::min(left, MidiFilePlayer::kStopPoll));
+      }
+      message = m.bytes;
+      const double now = clock.now();
+      deliver(now - previous, &message, userData);
+      previous = now;
+    }
+    origin += pass;
+  } while (loop);
+}
+
+MidiFilePlayer::MidiFilePlayer(MidiSchedule schedule, bool loop, double delay, PlayerClock clock)
+    : schedule_(std::move(schedule)), loop_(loop), delay_(delay), clock_(std::move(clock)) {}
+
+MidiFilePlayer::~MidiFilePlayer() { stop(); }
+
+void MidiFilePlayer::start(MidiDeliver deliver, void* userData) {
+  if (thread_.joinable()) return;
+  stopping_.store(false, std::memory_order_release);
+  thread_ = std::thread([this, deliver, userData] {
+    playSchedule(schedule_, loop_, delay_, clock_, stopping_, deliver, userData);
+  });
+}
+
+void MidiFilePlayer::stop() {
+  stopping_.store(true, std::memory_order_release);
+  if (thread_.joinable()) thread_.join();
+}

@@ -1,0 +1,75 @@
+// The MIDI file player: a standard MIDI file read whole into a schedule of
+// channel messages before anything opens, then played by a thread of its
+// own into the same callback a MIDI port feeds.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ScheduledMessage {
+  double seconds;                    // from the start of the file
+  std::vector<unsigned char> bytes;  // one channel message, status byte first
+};
+
+struct MidiSchedule {
+  std::vector<ScheduledMessage> messages;  // in the order they are played
+  double length = 0.0;                     // seconds to the end of the longest track
+};
+
+// Reads a file of type 0 or 1 (running status and tempo changes included).
+// Returns false with the reason in `error` for a missing, unreadable,
+// truncated or malformed file; `schedule` is then left empty.
+bool readMidiSchedule(const std::string& path, MidiSchedule& schedule, std::string& error);
+
+// The player's time: seconds from any fixed point, and a sleep of at most
+// the given length. Tests give one that only counts.
+struct PlayerClock {
+  std::function<double()> now;
+  std::function<void(double seconds)> sleepFor;
+};
+PlayerClock steadyClock();
+
+// Where a message goes: the signature of a MIDI port's callback, with the
+// seconds since the previous message as its time stamp.
+using MidiDeliver = void (*)(double timeStamp, std::vector<unsigned char>* message, void* userData);
+
+// Plays the schedule once, or over and over with `loop`, each message at
+// its time from `delay` seconds after the call, on the calling thread.
+// Returns at the end, or soon after `stop` turns true.
+void playSchedule(const MidiSchedule& schedule, bool loop, double delay, const PlayerClock& clock,
+                  const std::atomic<bool>& stop, MidiDeliver deliver, void* userData);
+
+// The player's thread. Threads: start, stop and the destructor on one
+// controlling thread (main, or the way out); the player thread only reads
+// the schedule, which no one changes once it runs, and calls `deliver`, so
+// it is the source's one delivering thread, as a port's input thread is.
+// The stop request is the only shared state, an atomic flag the player
+// looks at between sleeps of at most kStopPoll seconds.
+class MidiFilePlayer {
+ public:
+  static constexpr double kStopPoll = 0.02;
+
+  // The first pass starts `delay` seconds after start().
+  MidiFilePlayer(MidiSchedule schedule, bool loop, double delay = 0.0, PlayerClock clock = steadyClock());
+  ~MidiFilePlayer();  // stops the thread
+  MidiFilePlayer(const MidiFilePlayer&) = delete;
+  MidiFilePlayer& operator=(const MidiFilePlayer&) = delete;
+
+  void start(MidiDeliver deliver, void* userData);
+  // Returns once no message is being or will be delivered. Safe to call
+  // more than once and before start; never from the player's own thread.
+  void stop();
+
+  const MidiSchedule& schedule() const { return schedule_; }
+
+ private:
+  MidiSchedule schedule_;
+  bool loop_;
+  double delay_;
+  PlayerClock clock_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
