@@ -13,6 +13,7 @@
 #include "app/growth_control.h"
 #include "app/open_window.h"
 #include "app/options.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "midi/my_midi.h"
 #include "sound/audio_callback.h"
@@ -25,21 +26,22 @@ int main(int argc, char** argv) {
   const int parsed = parseOptions(argc, argv, std::getenv("ARBORVANCE_MIDI"), options, std::cout, std::cerr);
   if (parsed >= 0) return parsed;
   setListenChannel(options.channel);
+  watchStopSignals();
 
   stk::Thread growthThread;
   if (!growthThread.start(growth, nullptr)) {
     std::fprintf(stderr, "Error when creating growth thread!\n");
-    std::exit(1);
+    shutDown(1);
   }
   stk::Thread cameraThread;
-  if (!cameraThread.start(movecamera, nullptr)) std::exit(1);
+  if (!cameraThread.start(movecamera, nullptr)) shutDown(1);
 
   std::vector<char*> glutArgv;
   for (std::string& arg : options.glutArgs) glutArgv.push_back(arg.data());
   int glutArgc = static_cast<int>(glutArgv.size());
   glutInit(&glutArgc, glutArgv.data());
-  // Closing the window returns from the main loop, so the streams are shut
-  // down in order instead of exiting from inside the window library.
+  // Closing the window returns from the main loop, so the piece ends through
+  // its shutdown steps instead of exiting from inside the window library.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   openLandscapeWindow();
 
@@ -54,10 +56,12 @@ int main(int argc, char** argv) {
 
   MyMidi* midi = new MyMidi;
   midi->start(midiCallback, nullptr);
+  addShutdownStep([midi] { delete midi; });
 
   MyAudio audio(2, 44100.0f, 512);
   audio.setup(audioCallback, nullptr);
   audio.start();
+  addShutdownStep([&audio] { audio.stop(); });
 
   plantTrees();
   uploadClouds();
@@ -65,10 +69,6 @@ int main(int argc, char** argv) {
   glDisable(GL_TEXTURE_2D);
 
   glutMainLoop();
-
-  audio.stop();
-  // Close the MIDI input too, so no callback runs while static destructors
-  // tear down the event queue.
-  delete midi;
-  return 0;
+  // The window was closed: the same way out as "q".
+  shutDown(1);
 }
