@@ -13,6 +13,7 @@
 #include "app/growth_control.h"
 #include "app/open_window.h"
 #include "app/options.h"
+#include "app/recording.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "midi/my_midi.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   if (parsed >= 0) return parsed;
   setListenChannel(options.channel);
   watchStopSignals();
+  Recorder* recorder = startRecording(options.record);
 
   stk::Thread growthThread;
   if (!growthThread.start(growth, nullptr)) {
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
   addShutdownStep([midi] { delete midi; });
 
   MyAudio audio(2, 44100.0f, 512);
-  audio.setup(audioCallback, nullptr);
+  audio.setup(audioCallback, recorder);
   audio.start();
   addShutdownStep([&audio] { audio.stop(); });
 
