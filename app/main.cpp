@@ -21,6 +21,7 @@
 #include "sound/my_audio.h"
 #include "sound/synthetizer.h"
 #include "view/camera.h"
+#include "view/full_screen.h"
 
 int main(int argc, char** argv) {
   Options options;
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   // its shutdown steps instead of exiting from inside the window library.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   openLandscapeWindow();
+  if (options.fullscreen) setFullScreen(true);
 
   stk::Stk::setSampleRate(44100.0);
   stk::Stk::setRawwavePath("rawwaves/");
