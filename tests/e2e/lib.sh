@@ -281,6 +281,15 @@ e2e_probe() {
 # What a sanitizer writes when it finds a fault.
 E2E_SANITIZER_REPORTS='ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:|ERROR: LeakSanitizer'
 
+# e2e_no_sanitizer_report: fails, showing the reports, when the piece's
+# standard error holds any. The piece ends without exit handlers, so its
+# status says nothing of them.
+e2e_no_sanitizer_report() {
+  grep -Eq "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err" || return 0
+  grep -E -A30 "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err" | head -n 120 >&2
+  e2e_fail "the sanitizer reported $(grep -Ec "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err") fault(s)"
+}
+
 # e2e_play_from_keys PIECE SENDER PROBE SOUNDS [OPTION...]: both servers, a
 # MIDI source "keys" (keys:out, fed with e2e_send keys) and the piece
 # listening to it, started with the options.

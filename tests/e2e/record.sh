@@ -3,6 +3,7 @@
 # the piece ended by ENDING ("q", SIGTERM or SIGINT, with status 1, 143 or
 # 130). The piece's file must be complete, and from the first loud sample on
 # it must hold what JACK recorded, sample for sample within 16-bit rounding.
+# From a sanitizer build, the sanitizer must have found nothing.
 #   record.sh q|term|int PIECE SENDER PROBE SOUNDS_DIR
 source "$(dirname "$0")/lib.sh"
 ending=$1
@@ -53,4 +54,5 @@ share=$(e2e_value "$E2E_WORK/match.txt" matchshare)
 # machine, no real-time priority) differs in JACK's recording alone.
 e2e_check "$share >= 0.98" "the recording differs from what JACK heard"
 e2e_check "$(e2e_value "$E2E_WORK/match.txt" coverage) == 1" "the recording ends before JACK's does"
+e2e_no_sanitizer_report
 e2e_log "pass: ended by $ending with status $expected, $share of JACK's frames alike"

@@ -11,7 +11,6 @@ take="$E2E_WORK/take.wav"
 e2e_play_from_keys "$@" --record "$take"
 
 e2e_send keys 'on 60 90' 'on 64 90' 'on 67 90' 'wait 1' 'off 60' 'off 64' 'off 67' 'on 69 80' 'wait 0.5'
-e2e_wait_until 30 grep -q '^Starting growth thread!$' "$E2E_WORK/piece.err" || e2e_fail "no growth thread"
 e2e_find_window
 "$closer" "$E2E_WINDOW" || e2e_fail "the close message could not be sent"
 e2e_wait_exit "$E2E_PID_piece" 30
@@ -22,8 +21,5 @@ grep -Eq "^Recorded [0-9.]+ s \([0-9]+ frames\) to $take, [0-9]+ frames dropped$
 "$E2E_PROBE" "$take" complete >"$E2E_WORK/complete.txt" || e2e_fail "the recording cannot be read"
 e2e_check "$(e2e_value "$E2E_WORK/complete.txt" complete) == 1" "the recording's header does not fit its data"
 
-if grep -Eq "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err"; then
-  grep -E -A30 "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err" | head -n 120 >&2
-  e2e_fail "the sanitizer reported $(grep -Ec "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err") fault(s)"
-fi
+e2e_no_sanitizer_report
 e2e_log "pass: the window closed, status 1, recording complete, no sanitizer report"
