@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
+constexpr double kSampleRate = 44100.0;
 // Between the writer's looks at the ring: small against the ring's length.
 constexpr auto kWriterPause = std::chrono::milliseconds(10);
 
@@ -23,6 +23,9 @@ class WavSink : public FrameSink {
     // back so.
     stk::Stk::printErrors(false);
     stk::Stk::showWarnings(false);
+    // The header takes the library's rate, which the piece may not have set
+    // yet: the file is made before anything else starts.
+    stk::Stk::setSampleRate(kSampleRate);
     try {
       file.openFile(path, Recorder::kChannels, stk::FileWrite::FILE_WAV, stk::Stk::STK_FLOAT32);
     } catch (stk::StkError& error) {
