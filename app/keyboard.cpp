@@ -1,19 +1,16 @@
 #include "app/keyboard.h"
 
 #include <GL/freeglut.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 
 #include "app/globals.h"
 #include "app/growth_control.h"
+#include "app/shutdown.h"
 #include "view/camera.h"
 
-void quitNow() {
-  std::fflush(nullptr);
-  _exit(1);
-}
+void quitNow() { shutDown(1); }
 
 namespace {
 void lookFrom(float x, float y, float z, const char* message) {

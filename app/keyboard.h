@@ -2,6 +2,6 @@
 #pragma once
 
 void keyboardFunc(unsigned char key, int x, int y);
-// Ends the process at once with status 1, without running static
-// destructors while the MIDI and audio callbacks may still be live.
+// Ends the process with status 1 through the shutdown steps
+// (app/shutdown.h): the streams stop first, no static destructor runs.
 [[noreturn]] void quitNow();

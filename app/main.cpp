@@ -14,12 +14,15 @@
 #include "app/midi_source.h"
 #include "app/open_window.h"
 #include "app/options.h"
+#include "app/recording.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "sound/audio_callback.h"
 #include "sound/my_audio.h"
 #include "sound/synthetizer.h"
 #include "view/camera.h"
 #include "view/frame_pacing.h"
+#include "view/full_screen.h"
 
 int main(int argc, char** argv) {
   Options options;
@@ -27,24 +30,27 @@ int main(int argc, char** argv) {
   if (parsed >= 0) return parsed;
   setListenChannel(options.channel);
   loadMidiFile(options, std::getenv("ARBORVANCE_MIDI_FILE_DELAY"));
+  watchStopSignals();
+  Recorder* recorder = startRecording(options.record);
 
   stk::Thread growthThread;
   if (!growthThread.start(growth, nullptr)) {
     std::fprintf(stderr, "Error when creating growth thread!\n");
-    std::exit(1);
+    shutDown(1);
   }
   stk::Thread cameraThread;
-  if (!cameraThread.start(movecamera, nullptr)) std::exit(1);
+  if (!cameraThread.start(movecamera, nullptr)) shutDown(1);
 
   std::vector<char*> glutArgv;
   for (std::string& arg : options.glutArgs) glutArgv.push_back(arg.data());
   int glutArgc = static_cast<int>(glutArgv.size());
   glutInit(&glutArgc, glutArgv.data());
-  // Closing the window returns from the main loop, so the streams are shut
-  // down in order instead of exiting from inside the window library.
+  // Closing the window returns from the main loop, so the piece ends through
+  // its shutdown steps instead of exiting from inside the window library.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   openLandscapeWindow();
   startFramePacing(options.maxFps);
+  if (options.fullscreen) setFullScreen(true);
 
   stk::Stk::setSampleRate(44100.0);
   stk::Stk::setRawwavePath("rawwaves/");
@@ -56,10 +62,12 @@ int main(int argc, char** argv) {
   }
 
   startMidiSource();
+  addShutdownStep(stopMidiSource);
 
   MyAudio audio(2, 44100.0f, 512);
-  audio.setup(audioCallback, nullptr);
+  audio.setup(audioCallback, recorder);
   audio.start();
+  addShutdownStep([&audio] { audio.stop(); });
 
   plantTrees();
   uploadClouds();
@@ -68,10 +76,6 @@ int main(int argc, char** argv) {
   playMidiFile();
 
   glutMainLoop();
-
-  audio.stop();
-  // Stop the MIDI source too, so no callback runs while static destructors
-  // tear down the event queue.
-  stopMidiSource();
-  return 0;
+  // The window was closed: the same way out as "q".
+  shutDown(1);
 }

@@ -5,10 +5,11 @@
 #endif
 
 #include "app/globals.h"
+#include "sound/recorder.h"
 #include "sound/synthetizer.h"
 
 int audioCallback(void* outputBuffer, void* /*inputBuffer*/, unsigned int nBufferFrames,
-                  double /*streamTime*/, unsigned int /*status*/, void* /*userData*/) {
+                  double /*streamTime*/, unsigned int /*status*/, void* userData) {
 #if defined(__SSE__)
   // Reverb tails decay into subnormal numbers, which cost many times the
   // work of normal ones; flushing them to zero is inaudible.
@@ -24,5 +25,6 @@ int audioCallback(void* outputBuffer, void* /*inputBuffer*/, unsigned int nBuffe
       out[2 * f + 1] = out[2 * f];
     }
   }
+  if (userData != nullptr) static_cast<Recorder*>(userData)->push(out, nBufferFrames);
   return 0;
 }

@@ -1,19 +1,16 @@
 #include "sound/my_audio.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
+
+#include "app/shutdown.h"
 
 namespace {
 
 // The stream is set up once the MIDI input delivers: exit() would run the
 // static destructors (the event queue, the library's sine table) while the
-// callbacks still use them. Output is flushed first.
-[[noreturn]] void endProcess() {
-  std::fflush(nullptr);
-  _exit(1);
-}
+// callbacks still use them. The shutdown steps close the input first.
+[[noreturn]] void endProcess() { shutDown(1); }
 
 [[noreturn]] void fail(const RtAudioError& error) {
   error.printMessage();

@@ -1,12 +1,12 @@
 #include "view/tga.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "app/shutdown.h"
 
 namespace {
 
@@ -115,11 +115,9 @@ namespace {
 
 // The grass image is read after the audio stream and the MIDI input have
 // started: exit() would run the static destructors (the library's sine table
-// among them) while their callbacks still use them. Output is flushed first.
-[[noreturn]] void endProcess() {
-  std::fflush(nullptr);
-  _exit(0);
-}
+// among them) while their callbacks still use them. The shutdown steps stop
+// both first.
+[[noreturn]] void endProcess() { shutDown(0); }
 
 // Reads the whole file; false on a read error.
 bool readAll(FILE* file, std::vector<unsigned char>& bytes) {

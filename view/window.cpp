@@ -9,6 +9,7 @@
 
 #include "app/keyboard.h"
 #include "view/camera.h"
+#include "view/full_screen.h"
 
 void initialize() {
   glutIdleFunc(idleFunc);
@@ -75,6 +76,9 @@ void specialFunc(int key, int, int) {
       break;
     case GLUT_KEY_PAGE_DOWN:
       std::fprintf(stderr, "PageDown arrow");
+      break;
+    case GLUT_KEY_F11:
+      toggleFullScreen();
       break;
     default:
       break;

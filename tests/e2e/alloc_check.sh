@@ -4,10 +4,14 @@
 # single notes, a chord of six held until the first tree is done (every
 # depth step switches the granular layer of a voice), releases, a short
 # flood of every kind of message, and "q". The counter's last report must
-# show callbacks that ran, and no allocation or release inside them.
-#   alloc_check.sh PIECE SENDER PROBE SOUNDS_DIR
+# show callbacks that ran, and no allocation or release inside them. With
+# "record", the piece records all the while (--record), so the copy into the
+# recorder's ring counts too.
+#   alloc_check.sh PIECE SENDER PROBE SOUNDS_DIR [record]
 source "$(dirname "$0")/lib.sh"
-e2e_play_from_keys "$@"
+options=()
+[ "${5:-}" = record ] && options=(--record "$E2E_WORK/take.wav")
+e2e_play_from_keys "${@:1:4}" "${options[@]}"
 grep -qx 'alloc counter: counting' "$E2E_WORK/piece.err" || e2e_fail "the counter does not count"
 
 e2e_play_first_tree 40
@@ -32,4 +36,8 @@ e2e_check "$callbacks >= 200" "the audio callback hardly ran"
 e2e_check "$frames >= 200 * 256" "the callbacks rendered too few frames"
 e2e_check "$allocations == 0" "the audio thread allocated $allocations times"
 e2e_check "$releases == 0" "the audio thread released memory $releases times"
+if [ ${#options[@]} -gt 0 ]; then
+  grep -Eq "^Recorded [0-9.]+ s \([0-9]+ frames\) to $E2E_WORK/take.wav, 0 frames dropped$" "$E2E_WORK/piece.err" ||
+    e2e_fail "the recording was not finished, or dropped frames"
+fi
 e2e_log "pass: $callbacks callbacks, $frames frames, no allocation on the audio thread"

@@ -252,12 +252,14 @@ E2E_MIDI_IN='RtMidi Input Client:RtMidi Input'
 E2E_OUT_L='RtApiJack:outport 0'
 E2E_OUT_R='RtApiJack:outport 1'
 
-# e2e_start_piece SOURCE: starts the piece, with the MIDI sources already
-# there; returns once its audio stream runs and its MIDI input listens to
-# SOURCE.
+# e2e_start_piece SOURCE [OPTION...]: starts the piece with the options,
+# with the MIDI sources already there; returns once its audio stream runs
+# and its MIDI input listens to SOURCE. A script's background job starts
+# with SIGINT ignored; the piece is given it back, as from a terminal.
 e2e_start_piece() {
   E2E_SOURCE=$1
-  e2e_start_program piece "$E2E_SOUNDS" "$E2E_PIECE"
+  shift
+  e2e_start_program piece "$E2E_SOUNDS" env --default-signal=INT "$E2E_PIECE" "$@"
   e2e_wait_until 30 e2e_piece_ready || e2e_fail "the piece did not start its stream"
 }
 e2e_piece_ready() {
@@ -279,14 +281,25 @@ e2e_probe() {
 # What a sanitizer writes when it finds a fault.
 E2E_SANITIZER_REPORTS='ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:|ERROR: LeakSanitizer'
 
-# e2e_play_from_keys PIECE SENDER PROBE SOUNDS: both servers, a MIDI source
-# "keys" (keys:out, fed with e2e_send keys) and the piece listening to it.
+# e2e_no_sanitizer_report: fails, showing the reports, when the piece's
+# standard error holds any. The piece ends without exit handlers, so its
+# status says nothing of them.
+e2e_no_sanitizer_report() {
+  grep -Eq "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err" || return 0
+  grep -E -A30 "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err" | head -n 120 >&2
+  e2e_fail "the sanitizer reported $(grep -Ec "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err") fault(s)"
+}
+
+# e2e_play_from_keys PIECE SENDER PROBE SOUNDS [OPTION...]: both servers, a
+# MIDI source "keys" (keys:out, fed with e2e_send keys) and the piece
+# listening to it, started with the options.
 e2e_play_from_keys() {
   e2e_args "$@"
+  shift 4
   e2e_start_jack
   e2e_start_x
   e2e_start_sender keys keys out
-  e2e_start_piece keys:out
+  e2e_start_piece keys:out "$@"
 }
 
 # e2e_find_window: the piece's window, into E2E_WINDOW, once it is shown.

@@ -17,8 +17,5 @@ sleep 5
 
 e2e_quit 30
 
-if grep -Eq "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err"; then
-  grep -E -A30 "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err" | head -n 120 >&2
-  e2e_fail "the sanitizer reported $(grep -Ec "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err") fault(s)"
-fi
+e2e_no_sanitizer_report
 e2e_log "pass: played, quit with status 1, no sanitizer report"

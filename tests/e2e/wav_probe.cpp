@@ -11,6 +11,12 @@
 //   wav_probe FILE rise FROM TO W F P   the first time a window of W seconds
 //                                       holds frequency F at P (0 to 1) of its
 //                                       largest amplitude in FROM..TO
+//   wav_probe FILE match OTHER          OTHER against FILE from FILE's onset,
+//                                       aligned on the first loud sample: the
+//                                       share of frames alike within 16-bit
+//                                       rounding, and how much of FILE it covers
+//   wav_probe FILE complete             whether the header's sizes are those of
+//                                       the file (a recording finished in time)
 //
 // FROM and TO are seconds from the start, or "onset+S" / "end-S". Reads
 // 16-bit PCM and 32-bit float WAV files. Prints "name value" lines.
@@ -93,6 +99,57 @@ Wav readWav(const std::string& path) {
   die("no data in " + path);
 }
 
+// A sample of 16-bit PCM read back may differ from the float it was made
+// from by its rounding and the writer's scale (32767 or 32768).
+constexpr double kAlike = 3.0 / 32768.0;
+
+long loudFrame(const Wav& wav, double above) {
+  for (std::size_t f = 0; f < wav.frames(); ++f)
+    for (unsigned c = 0; c < wav.channels; ++c)
+      if (std::fabs(wav.samples[c][f]) > above) return static_cast<long>(f);
+  return -1;
+}
+
+// Frames of `a` from `from` against those of `b` `offset` frames later.
+struct Match {
+  std::size_t compared = 0, alike = 0;
+  double most = 0.0;
+};
+Match compare(const Wav& a, const Wav& b, long offset, std::size_t from, std::size_t to) {
+  Match m;
+  for (std::size_t f = from; f < to; ++f) {
+    const long g = static_cast<long>(f) + offset;
+    if (g < 0 || static_cast<std::size_t>(g) >= b.frames()) continue;
+    ++m.compared;
+    double worst = 0.0;
+    for (unsigned c = 0; c < a.channels; ++c)
+      worst = std::fmax(worst, std::fabs(a.samples[c][f] - b.samples[c][g]));
+    m.most = std::fmax(m.most, worst);
+    if (worst <= kAlike) ++m.alike;
+  }
+  return m;
+}
+
+// Whether the RIFF and data sizes are those of the file.
+void printComplete(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t riff = le(bytes.data() + 4, 4);
+  std::size_t pos = 12, claimed = 0, held = 0;
+  while (pos + 8 <= bytes.size()) {
+    const std::size_t size = le(bytes.data() + pos + 4, 4);
+    if (std::memcmp(bytes.data() + pos, "data", 4) == 0) {
+      claimed = size;
+      held = bytes.size() - pos - 8;
+      break;
+    }
+    pos += 8 + size + (size & 1);
+  }
+  std::cout << "riff_size " << riff << "\nfile_size " << bytes.size() << "\ndata_claimed " << claimed
+            << "\ndata_held " << held << "\ncomplete "
+            << (riff + 8 == bytes.size() && claimed > 0 && claimed == held ? 1 : 0) << "\n";
+}
+
 long onsetFrame(const Wav& wav) {
   for (std::size_t f = 0; f < wav.frames(); ++f)
     for (unsigned c = 0; c < wav.channels; ++c)
@@ -153,9 +210,14 @@ double toneAmplitude(const std::vector<double>& x, std::size_t a, std::size_t b,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) die("usage: wav_probe FILE info|onset|rms|tones|peaks|maxdiff ...");
-  Wav wav = readWav(argv[1]);
+  if (argc < 3) die("usage: wav_probe FILE info|onset|rms|tones|peaks|maxdiff|match|complete ...");
   std::string what = argv[2];
+  if (what == "complete") {
+    readWav(argv[1]);
+    printComplete(argv[1]);
+    return 0;
+  }
+  Wav wav = readWav(argv[1]);
   std::cout.precision(6);
   if (what == "info") {
     std::cout << "rate " << wav.rate << "\nchannels " << wav.channels << "\nframes " << wav.frames()
@@ -221,6 +283,29 @@ int main(int argc, char** argv) {
     while (level[i] < share * most) ++i;
     std::cout << "rise_seconds " << static_cast<double>(a + 8 * i + width) / wav.rate << "\nrise_peak "
               << most << "\n";
+  } else if (what == "match" && argc == 4) {
+    const Wav other = readWav(argv[3]);
+    if (other.channels != wav.channels || other.rate != wav.rate) die("the two differ in format");
+    // The first sample clear of the 16-bit recording's rounding marks the
+    // same moment in both; a few frames either way settle it.
+    const double loud = 1e-3;
+    const long a = loudFrame(wav, loud), b = loudFrame(other, loud);
+    if (a < 0 || b < 0) die("no loud sample to align on");
+    const std::size_t window = std::min<std::size_t>(4096, wav.frames() - a);
+    long best = b - a;
+    double bestMost = 1e9;
+    for (long d = -16; d <= 16; ++d) {
+      const Match m = compare(wav, other, b - a + d, a, a + window);
+      if (m.compared == window && m.most < bestMost) {
+        bestMost = m.most;
+        best = b - a + d;
+      }
+    }
+    const Match m = compare(wav, other, best, a, wav.frames());
+    const std::size_t span = wav.frames() - a;
+    std::cout << "offset " << best << "\ncompared " << m.compared << "\nmatchshare "
+              << (m.compared == 0 ? 0.0 : static_cast<double>(m.alike) / m.compared) << "\ncoverage "
+              << static_cast<double>(m.compared) / span << "\nmaxdiff " << m.most << "\n";
   } else {
     die("unknown measurement or wrong arguments: " + what);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "sound/recorder.h"
 #include "sound/synthetizer.h"
 #include "tests/sound/sound_dir.h"
 
@@ -39,9 +40,9 @@ class AudioCallbackTest : public ::testing::Test {
 
   // One callback of n frames into a buffer with garbage in it and guard
   // values after it; checks the guards and returns the 2n samples.
-  std::vector<double> callback(unsigned int n) {
+  std::vector<double> callback(unsigned int n, void* userData = nullptr) {
     std::vector<double> buffer(2 * n + kGuardSlots, kGuard);
-    EXPECT_EQ(audioCallback(buffer.data(), nullptr, n, 0.0, 0, nullptr), 0);
+    EXPECT_EQ(audioCallback(buffer.data(), nullptr, n, 0.0, 0, userData), 0);
     for (unsigned int i = 2 * n; i < buffer.size(); ++i) {
       EXPECT_EQ(buffer[i], kGuard) << "written past the buffer at " << i;
     }
@@ -91,6 +92,34 @@ TEST_F(AudioCallbackTest, EightVoicesMixVoiceByVoiceIntoBothChannels) {
     }
     EXPECT_TRUE(sounding || n == 1);
   }
+}
+
+class KeepingSink : public FrameSink {
+ public:
+  explicit KeepingSink(std::vector<float>& kept) : kept(kept) {}
+  void write(const float* interleaved, std::size_t frames) override {
+    kept.insert(kept.end(), interleaved, interleaved + 2 * frames);
+  }
+  void close() override {}
+
+ private:
+  std::vector<float>& kept;
+};
+
+TEST_F(AudioCallbackTest, ARecorderGetsEveryBufferAsMixed) {
+  std::vector<float> kept;
+  Recorder recorder(std::make_unique<KeepingSink>(kept));
+  noteOn(0, 220.0f, 0.8f);
+  noteOn(5, 330.0f, 0.4f);
+  std::vector<double> played;
+  for (unsigned int n : {512u, 300u, 512u}) {
+    const std::vector<double> out = callback(n, &recorder);
+    played.insert(played.end(), out.begin(), out.end());
+  }
+  recorder.stop();
+  ASSERT_EQ(kept.size(), played.size());
+  for (std::size_t i = 0; i < played.size(); ++i)
+    ASSERT_EQ(kept[i], static_cast<float>(played[i])) << "sample " << i;
 }
 
 }  // namespace

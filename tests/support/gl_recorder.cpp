@@ -401,6 +401,22 @@ void FGAPIENTRY glutMainLoop(void) { record("glutMainLoop"); }
 void FGAPIENTRY glutSwapBuffers(void) { record("glutSwapBuffers"); }
 void FGAPIENTRY glutPostRedisplay(void) { record("glutPostRedisplay"); }
 
+void FGAPIENTRY glutFullScreen(void) { record("glutFullScreen"); }
+void FGAPIENTRY glutLeaveFullScreen(void) { record("glutLeaveFullScreen"); }
+void FGAPIENTRY glutSetCursor(int cursor) { record("glutSetCursor", {double(cursor)}); }
+void FGAPIENTRY glutReshapeWindow(int width, int height) {
+  record("glutReshapeWindow", {double(width), double(height)});
+}
+void FGAPIENTRY glutPositionWindow(int x, int y) { record("glutPositionWindow", {double(x), double(y)}); }
+
+// A screen of 1280 x 1024; every other state 0.
+int FGAPIENTRY glutGet(GLenum state) {
+  record("glutGet", {double(state)});
+  if (state == GLUT_SCREEN_WIDTH) return 1280;
+  if (state == GLUT_SCREEN_HEIGHT) return 1024;
+  return 0;
+}
+
 void FGAPIENTRY glutIdleFunc(void (*callback)(void)) {
   record("glutIdleFunc");
   state().callbacks.idle = callback;

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/keyboard.h"
 #include "tests/support/gl_recorder.h"
 #include "view/camera.h"
+#include "view/full_screen.h"
 #include "view/window.h"
 
 namespace {
@@ -103,6 +105,34 @@ TEST_F(Window, SideArrowsOnlyRedraw) {
   EXPECT_EQ(m_look_from.load().getZ(), 0.8f);
   EXPECT_EQ(m_look_from.load().getY(), 0.0f);
   EXPECT_EQ(glrec::count("glutPostRedisplay"), 3);
+}
+
+std::vector<std::string> names(const std::vector<glrec::Call>& calls) {
+  std::vector<std::string> n;
+  for (const glrec::Call& c : calls) n.push_back(c.name);
+  return n;
+}
+
+TEST_F(Window, F11EntersFullScreenWithThePointerHiddenAndLeavesToTheOpeningWindow) {
+  ASSERT_FALSE(isFullScreen());
+  specialFunc(GLUT_KEY_F11, 0, 0);
+  EXPECT_TRUE(isFullScreen());
+  EXPECT_EQ(names(glrec::calls()),
+            (std::vector<std::string>{"glutFullScreen", "glutPositionWindow", "glutGet", "glutGet",
+                                      "glutReshapeWindow", "glutSetCursor", "glutPostRedisplay"}));
+  EXPECT_EQ(glrec::callsNamed("glutPositionWindow")[0].args, (std::vector<double>{0, 0}));
+  EXPECT_EQ(glrec::callsNamed("glutReshapeWindow")[0].args, (std::vector<double>{1280, 1024}));
+  EXPECT_EQ(glrec::callsNamed("glutSetCursor")[0].args, std::vector<double>{GLUT_CURSOR_NONE});
+
+  glrec::reset();
+  specialFunc(GLUT_KEY_F11, 0, 0);
+  EXPECT_FALSE(isFullScreen());
+  EXPECT_EQ(names(glrec::calls()),
+            (std::vector<std::string>{"glutLeaveFullScreen", "glutReshapeWindow", "glutPositionWindow",
+                                      "glutSetCursor", "glutPostRedisplay"}));
+  EXPECT_EQ(glrec::callsNamed("glutReshapeWindow")[0].args, (std::vector<double>{1000, 750}));
+  EXPECT_EQ(glrec::callsNamed("glutPositionWindow")[0].args, (std::vector<double>{50, 50}));
+  EXPECT_EQ(glrec::callsNamed("glutSetCursor")[0].args, std::vector<double>{GLUT_CURSOR_INHERIT});
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+#include "app/shutdown.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::mutex stepsMutex;
+std::vector<std::function<void()>> steps;  // guarded by stepsMutex
+
+std::atomic<bool> underWay{false};
+thread_local bool runningSteps = false;
+
+[[noreturn]] void endNow(int status) {
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+void waitForSignals(sigset_t set) {
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    const int status = 128 + signal;
+    if (underWay.load()) endNow(status);
+    // The steps run on a thread of their own, so this one still hears a
+    // second signal if one of them hangs.
+    std::thread([status] { shutDown(status); }).detach();
+  }
+}
+
+}  // namespace
+
+void watchStopSignals() {
+  const sigset_t set = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread(waitForSignals, set).detach();
+}
+
+void addShutdownStep(std::function<void()> step) {
+  // Once the steps run, this waits with the lock taken until the process
+  // ends: what it would add has not started yet and needs no stop.
+  std::lock_guard<std::mutex> lock(stepsMutex);
+  steps.push_back(std::move(step));
+}
+
+void shutDown(int status) {
+  if (runningSteps) endNow(status);
+  if (underWay.exchange(true)) {
+    // Another thread runs the steps and ends the process.
+    for (;;) pause();
+  }
+  runningSteps = true;
+  std::lock_guard<std::mutex> lock(stepsMutex);
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    try {
+      (*step)();
+    } catch (...) {
+    }
+  }
+  endNow(status);
+}

@@ -1,0 +1,14 @@
+// Full screen, from --fullscreen and the F11 key. While full screen the
+// pointer is hidden; leaving puts the window back at its opening size and
+// place. The reshape callback makes the perspective follow either way.
+// Window thread only.
+#pragma once
+
+constexpr int kWindowWidth = 1000;
+constexpr int kWindowHeight = 750;
+constexpr int kWindowX = 50;
+constexpr int kWindowY = 50;
+
+void setFullScreen(bool on);
+void toggleFullScreen();
+bool isFullScreen();
