@@ -39,13 +39,13 @@ void check(bool ok) {
 }
 
 // What must hold after every message: a voice number in range, note
-// numbers as a byte gives them, and the growth level of the held count.
+// numbers as a data byte gives them (0 to 127), and the growth level of the held count.
 void checkState() {
   const int current = g_currSound.load();
   check(current >= 0 && current < kVoices);
   int held = 0;
   for (int v = 0; v < kVoices; ++v) {
-    check(g_soundNote[v] >= -1 && g_soundNote[v] <= 255);
+    check(g_soundNote[v] >= -1 && g_soundNote[v] <= 127);
     if (g_soundNote[v] != -1) ++held;
   }
   check(held <= kVoices);
