@@ -17,9 +17,11 @@
 # Runs shorter than five minutes grow the trees to the end first, pressing
 # "g" quickly, then show every viewpoint for 40 s, and judge windows of a
 # third of the run, in which the eye stays still.
+# Sound: recorded all along; no sample may be anything but a finite number
+# within full scale (±1.0).
 # Targets: under 1 MB of growth and no xrun. With --ci the run fails only
-# on memory growth or a crash and reports the xruns: a shared machine can
-# starve a server that runs without real-time priority.
+# on memory growth, the sound or a crash and reports the xruns: a shared
+# machine can starve a server that runs without real-time priority.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Before the arguments are read: it starts the script over in a namespace of
 # its own, with the same arguments.
@@ -54,6 +56,7 @@ e2e_start_x
 e2e_start_sender keys keys out
 e2e_start_piece keys:out
 piece=$E2E_PID_piece
+e2e_record "$E2E_WORK/out.wav" 0 "$E2E_OUT_L" "$E2E_OUT_R"
 e2e_find_window
 
 # Counted from here on: the piece's start-up is not under test.
@@ -148,6 +151,9 @@ trees=$(trees_done)
 press q
 e2e_wait_exit "$piece" 10
 status=$E2E_STATUS
+e2e_end_recording
+in_range=1
+e2e_in_range "$E2E_REC_FILE" 2>/dev/null || in_range=""
 
 # rss_at T: the size read at T s. least_rss FROM TO: the least over [FROM, TO).
 rss_at() { awk -v t="$1" '$1 == t { print $2 }' "$E2E_WORK/rss.log"; }
@@ -180,6 +186,7 @@ fi
   echo "soak:   xruns while the piece played: $xruns (target: 0); the server's log names $jack_xruns${by_client:+ ($by_client)}"
   echo "soak:   xruns at (s): $(awk '$1 == "xruns" && $4 > 0 && $2 != last { printf "%s ", $4; last = $2 }' "$E2E_WORK/xruns.out")"
   echo "soak:   flood messages the sender could not queue: $dropped"
+  echo "soak:   sound: peak $(e2e_value "$E2E_RANGE" peak) (target: at most 1.0); frames beyond full scale: $(e2e_value "$E2E_RANGE" over) in $(e2e_value "$E2E_RANGE" over_seconds) s, not finite: $(e2e_value "$E2E_RANGE" nonfinite)"
   echo "soak:   \"q\" at the end: status $status"
 } >&2
 [ -n "${ARBOR_SOAK_RSS_LOG:-}" ] && cp "$E2E_WORK/rss.log" "$ARBOR_SOAK_RSS_LOG" && cp "$E2E_WORK/keys_pressed.log" "$ARBOR_SOAK_RSS_LOG.keys" && cp "$E2E_WORK/piece.err" "$ARBOR_SOAK_RSS_LOG.err"
@@ -187,6 +194,7 @@ failed=""
 ((status < 128)) || failed+=" ended by signal $((status - 128));"
 ((status == 1)) || failed+=" \"q\" gave status $status;"
 grep -Eq "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err" && failed+=" a sanitizer report;"
+[ -n "$in_range" ] || failed+=" the sound left full scale;"
 if [ -z "$judged" ]; then
   failed+=" the trees were not done in time to measure the finished scene;"
 elif ((judged >= 1024)); then
