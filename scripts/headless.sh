@@ -28,10 +28,14 @@ piece_ready() {
 wait_until 30 piece_ready || { say "the piece did not start: see $out/arborvance.err"; exit 1; }
 window=$(xdotool search --name '^ARBORVANCE$' | head -n 1)
 
-jack_rec -f "$out/arborvance.wav" -d "$seconds" -b 16 "RtApiJack:outport 0" "RtApiJack:outport 1" \
-  >"$ARBOR_TMP/jack_rec.log" 2>&1 &
+# 32-bit float, as the piece makes its samples: nothing is folded into range.
+ffmpeg -hide_banner -nostdin -loglevel error -f jack -channels 2 -i arborvance_rec -t "$seconds" \
+  -c:a pcm_f32le -y "$out/arborvance.wav" >"$ARBOR_TMP/recorder.log" 2>&1 &
 recorder=$!
 ARBOR_PIDS+=($recorder)
+wait_until 10 jack_port_exists arborvance_rec:input_2 || { say "the recorder did not start"; exit 1; }
+jack_connect "RtApiJack:outport 0" arborvance_rec:input_1 && jack_connect "RtApiJack:outport 1" arborvance_rec:input_2 ||
+  { say "the recorder could not listen to the piece"; exit 1; }
 
 start=$(date +%s)
 for ((i = 1; i <= seconds; i++)); do
