@@ -4,7 +4,8 @@
 # folder with one thing broken and checks that it ends with the status the
 # design gives and one clear line, the last on its stream and not repeated,
 # and never with a signal or a sanitizer's report. A sound file it refuses
-# costs it less time than a start-up that reads them all. Run-length packets
+# costs it at most twice the time of a start-up that reads them all (an
+# ordinary one costs much less). Run-length packets
 # that overrun the image are clipped: there the piece plays, shows its
 # window and quits on "q". The MIDI cases play their bytes from a quiet
 # source with the output recorded: it never leaves full scale, and once
@@ -98,12 +99,10 @@ cases=(
   "grassblades.tga: a header of 65535 x 65535 alone|0|err|Truncated image file: ../grassblades.tga|image|tga_only_header 65535 65535"
   "grassblades.tga: a run packet past the end|1|-|-|plays|tga_overrun run"
   "grassblades.tga: a raw packet past the end|1|-|-|plays|tga_overrun raw"
-)
-# Bytes a broken or hostile source sends: a note-on whose note is a status
-# byte; a stray F0 that makes the MIDI library gather what follows into one
-# message, a note-on cut short by a status byte inside it; an unfinished
-# SysEx that holds a chord back until its F7.
-midi_cases=(
+  # Bytes a broken or hostile source sends: a note-on whose note is a status
+  # byte; a stray F0 that makes the MIDI library gather what follows into
+  # one message, a note-on cut short by a status byte inside it; an
+  # unfinished SysEx that holds a chord back until its F7.
   "note-on and note-off whose note is a status byte (90 FF 40, 80 FF 00)|1|-|-|records|raw 90 ff 40;wait 1;raw 80 ff 00;on 60 100;wait 1;off 60;wait 4"
   "a stray F0, then 90 8C 0C and a note-on gathered with it|1|-|-|records|raw f0;raw 90 8c 0c;raw 90 3c 64;raw f7;wait 1;off 60;wait 4"
   "an unfinished SysEx, a chord held 6 s, F7, the note-offs|1|-|-|records|raw f0 01 02 03;on 60 100;on 64 100;on 67 100;wait 6;raw f7;wait 1;off 60;off 64;off 67;wait 4"
@@ -214,12 +213,12 @@ run_case "$no_midi_case"
 e2e_start_sender keys keys out
 case_source=keys:out
 e2e_send keys "flood 500 100000 3"
-for c in "${cases[@]}"; do run_case "$c"; done
-# The MIDI cases need a source that plays their bytes alone.
+for c in "${cases[@]}"; do [[ $c == *'|records|'* ]] || run_case "$c"; done
+# The recorded cases need a source that plays their bytes alone.
 e2e_stop_sender keys keys out
 e2e_start_sender quiet quiet out
 case_source=quiet:out
-for c in "${midi_cases[@]}"; do run_case "$c"; done
+for c in "${cases[@]}"; do [[ $c != *'|records|'* ]] || run_case "$c"; done
 printf '%s\n' "${results[@]}" | sed 's/^/  /' >&2
 # A file refused while the voices load: less to do than a start-up that
 # loads every file and opens the MIDI input and the stream.
