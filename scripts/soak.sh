@@ -64,6 +64,8 @@ E2E_LOGS+=("$E2E_WORK/xruns.out")
 e2e_start_program xruns "$E2E_WORK" "$xrun_count" soak_xruns
 e2e_wait_until 10 grep -q '^xruns' "$E2E_WORK/xruns.out" || e2e_fail "the xrun counter did not start"
 jack_xruns_before=$(grep -ci xrun "$E2E_WORK/jackd.log")
+recorder_late() { grep -c "client = $E2E_RECORDER was not finished" "$E2E_WORK/jackd.log"; }
+recorder_late_before=$(recorder_late)
 
 # Ten-second cycles: six notes pressed over the flood for eight seconds,
 # released for two. The flood's own first-channel notes keep voices busy in
@@ -143,6 +145,11 @@ kill -TERM "$E2E_PID_xruns"
 e2e_wait_exit "$E2E_PID_xruns" 10
 xruns=$(awk '$1 == "xruns" { n = $2 } END { print n + 0 }' "$E2E_WORK/xruns.out")
 jack_xruns=$(($(grep -ci xrun "$E2E_WORK/jackd.log") - jack_xruns_before))
+# The recorder is one more client the server waits for, and without
+# real-time priority it too is late now and then: the piece is judged
+# without the cycles the server names the recorder in.
+recorder_xruns=$(($(recorder_late) - recorder_late_before))
+piece_xruns=$((xruns > recorder_xruns ? xruns - recorder_xruns : 0))
 by_client=$(grep -o 'client = .* was not finished' "$E2E_WORK/jackd.log" | sed 's/client = //; s/ was not finished//' |
   sort | uniq -c | awk '{ n = $1; $1 = ""; printf "%s%s:%s", sep, substr($0, 2), " " n; sep = ", " }')
 dropped=$(grep -ci 'ringbuffer' "$E2E_WORK/keys.log")
@@ -183,7 +190,7 @@ fi
   else
     echo "soak:   over the finished scene: not measured, the last tree was done too late in the run"
   fi
-  echo "soak:   xruns while the piece played: $xruns (target: 0); the server's log names $jack_xruns${by_client:+ ($by_client)}"
+  echo "soak:   xruns while the piece played: $xruns, $piece_xruns without the recorder's $recorder_xruns (target: 0); the server's log names $jack_xruns${by_client:+ ($by_client)}"
   echo "soak:   xruns at (s): $(awk '$1 == "xruns" && $4 > 0 && $2 != last { printf "%s ", $4; last = $2 }' "$E2E_WORK/xruns.out")"
   echo "soak:   flood messages the sender could not queue: $dropped"
   echo "soak:   sound: peak $(e2e_value "$E2E_RANGE" peak) (target: at most 1.0); frames beyond full scale: $(e2e_value "$E2E_RANGE" over) in $(e2e_value "$E2E_RANGE" over_seconds) s, not finite: $(e2e_value "$E2E_RANGE" nonfinite)"
@@ -200,6 +207,6 @@ if [ -z "$judged" ]; then
 elif ((judged >= 1024)); then
   failed+=" memory grew by $judged kB over the finished scene;"
 fi
-[ -z "$ci" ] && ((xruns > 0)) && failed+=" $xruns xruns;"
+[ -z "$ci" ] && ((piece_xruns > 0)) && failed+=" $piece_xruns xruns;"
 [ -n "$failed" ] && e2e_fail "soak:$failed"
 e2e_log "soak: pass"
