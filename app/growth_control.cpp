@@ -26,19 +26,41 @@ unsigned char noteStatus(unsigned char byte) {
   return kind == 0x90 || kind == 0x80 ? kind : 0;
 }
 
+// Bytes below 0x80 carry data; anything else starts a message of its own.
+bool isData(unsigned char byte) { return byte < 0x80; }
+
+// Starts voice g_currSound on the oldest waiting event, if there is one, and
+// moves g_currSound on.
+void soundNextEvent() {
+  MidiEvent* e = g_midiQ.getNextMidiEvent();
+  if (e == nullptr) return;
+  const float frequency = static_cast<float>(440.0 * std::pow(2.0, (e->getPitch() - 69) / 12.0));
+  const float amplitude = static_cast<float>(e->getVelocity()) / 128.0f;
+  int voice = g_currSound.load();
+  g_synth[voice]->noteOn(frequency, amplitude);
+  ++voice;
+  if (voice > 7) voice = 0;
+  g_currSound = voice;
+}
+
 void scanNotes(const std::vector<unsigned char>& bytes) {
   const std::size_t n = bytes.size();
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char status = noteStatus(bytes[i]);
     if (status == 0) continue;
-    // A status byte cut off by the end of the message carries no note.
-    if (i + 2 >= n) continue;
+    // A status byte cut off by the end of the message, or followed by
+    // another status byte (a message cut short by the next one, or bytes a
+    // broken SysEx gathered), carries no note.
+    if (i + 2 >= n || !isData(bytes[i + 1]) || !isData(bytes[i + 2])) continue;
     const int note = bytes[i + 1];
     const int velocity = bytes[i + 2];
 
     if (status == 0x90 && velocity != 0) {
+      // Each note-on takes its voice as it is read, so that a later note-on
+      // of the same message cannot take the slot whose note-off must find it.
       g_midiQ.addMidiEvent(note, velocity);
       g_soundNote[g_currSound.load()] = note;
+      soundNextEvent();
     }
     if (status == 0x80 || (status == 0x90 && velocity == 0)) {
       for (int j = 0; j < kVoices; ++j) {
@@ -65,18 +87,6 @@ void setGrowthLevel() {
     if (level[i]) flag[i]->store(true);
 }
 
-void soundNextEvent() {
-  MidiEvent* e = g_midiQ.getNextMidiEvent();
-  if (e == nullptr) return;
-  const float frequency = static_cast<float>(440.0 * std::pow(2.0, (e->getPitch() - 69) / 12.0));
-  const float amplitude = static_cast<float>(e->getVelocity()) / 128.0f;
-  int voice = g_currSound.load();
-  g_synth[voice]->noteOn(frequency, amplitude);
-  ++voice;
-  if (voice > 7) voice = 0;
-  g_currSound = voice;
-}
-
 void addGrowth(double increment) {
   g_growth = static_cast<float>(static_cast<double>(g_growth.load()) + increment);
 }
@@ -88,7 +98,6 @@ void setListenChannel(int channel) { listenChannel.store(channel, std::memory_or
 void midiCallback(double /*timeStamp*/, std::vector<unsigned char>* message, void* /*userData*/) {
   scanNotes(*message);
   setGrowthLevel();
-  soundNextEvent();
 }
 
 void growthStep() {

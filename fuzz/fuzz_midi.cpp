@@ -3,10 +3,11 @@
 //
 // Input: byte 0 picks the current tree (0 to 20, 20 meaning every tree is
 // done); then messages, each a length byte followed by that many bytes (cut
-// short by the end of the input). After every message the shared state
-// must still be one the piece can be in; a growth step follows each
-// message, forced to a depth step every fourth one; at the end each voice
-// renders one frame, which takes in every command it was sent.
+// short by the end of the input). After every message each voice renders
+// one frame, which takes in every command it was sent, and the shared state
+// must still be one the piece can be in: among it, every voice that sounds
+// holds the note it plays, so that the note's note-off can release it. A
+// growth step follows each message, forced to a depth step every fourth one.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,8 @@
 #include "tests/support/play_state.h"
 #include "tree/tree.h"
 
+#include <stk/ADSR.h>
+
 namespace {
 
 constexpr unsigned kRenderFrames = 1;
@@ -36,13 +39,13 @@ void check(bool ok) {
 }
 
 // What must hold after every message: a voice number in range, note
-// numbers as a byte gives them, and the growth level of the held count.
+// numbers as a data byte gives them (0 to 127), and the growth level of the held count.
 void checkState() {
   const int current = g_currSound.load();
   check(current >= 0 && current < kVoices);
   int held = 0;
   for (int v = 0; v < kVoices; ++v) {
-    check(g_soundNote[v] >= -1 && g_soundNote[v] <= 255);
+    check(g_soundNote[v] >= -1 && g_soundNote[v] <= 127);
     if (g_soundNote[v] != -1) ++held;
   }
   check(held <= kVoices);
@@ -51,6 +54,21 @@ void checkState() {
   check(l1 == (held >= 1 && held <= 2));
   check(l2 == (held >= 3 && held <= 5));
   check(l3 == (held >= 6));
+}
+
+// A voice sounds from its note-on until a note-off releases it; the only
+// note-off that can is one for the note in its g_soundNote entry.
+void checkVoices() {
+  for (int v = 0; v < kVoices; ++v) {
+    const int state = g_synth[v]->noteEnvelopeState();
+    const bool sounds = state == stk::ADSR::ATTACK || state == stk::ADSR::DECAY || state == stk::ADSR::SUSTAIN;
+    const int note = g_soundNote[v];
+    check(sounds == (note != -1));
+    if (sounds) {
+      const float frequency = static_cast<float>(440.0 * std::pow(2.0, (note - 69) / 12.0));
+      check(g_synth[v]->sineFrequency() == static_cast<double>(frequency));
+    }
+  }
 }
 
 }  // namespace
@@ -74,6 +92,10 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   resetPlayState();
+  // Notes of the last input end with it, as their note numbers did.
+  for (Synthetizer* voice : g_synth) voice->noteOff();
+  double frame[2];
+  audioCallback(frame, nullptr, 1, 0.0, 0, nullptr);
   if (size == 0) return 0;
   currTree = data[0] % (kMaxTrees + 1);
 
@@ -87,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pos += take;
 
     midiCallback(0.0, &message, nullptr);
+    audioCallback(frame, nullptr, 1, 0.0, 0, nullptr);
+    for (double x : frame) check(std::isfinite(x));
     checkState();
+    checkVoices();
 
     if (++messages % 4 == 0) g_growth = 0.5f;
     growthStep();

@@ -61,8 +61,9 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 # The encoder's colour format needs even sides.
 WIDTH=$((WIDTH / 2 * 2)) HEIGHT=$((HEIGHT / 2 * 2))
 
-jack_rec -f "$out/arborvance.wav" -d "$seconds" -b 16 "RtApiJack:outport 0" "RtApiJack:outport 1" \
-  >"$ARBOR_TMP/jack_rec.log" 2>&1 &
+# 32-bit float, as the piece makes its samples: nothing is folded into range.
+ffmpeg -hide_banner -nostdin -loglevel error -f jack -channels 2 -i arborvance_rec -t "$seconds" \
+  -c:a pcm_f32le -y "$out/arborvance.wav" >"$ARBOR_TMP/recorder.log" 2>&1 &
 recorder=$!
 ARBOR_PIDS+=($recorder)
 # The window's part of the screen; the sound is put beside it afterwards.
@@ -72,6 +73,9 @@ ffmpeg -nostdin -loglevel error -y -f x11grab -draw_mouse 0 -framerate "$fps" \
   >"$ARBOR_TMP/ffmpeg.log" 2>&1 &
 filmer=$!
 ARBOR_PIDS+=($filmer)
+wait_until 10 jack_port_exists arborvance_rec:input_2 || { say "the recorder did not start"; exit 1; }
+jack_connect "RtApiJack:outport 0" arborvance_rec:input_1 && jack_connect "RtApiJack:outport 1" arborvance_rec:input_2 ||
+  { say "the recorder could not listen to the piece"; exit 1; }
 
 start=$(date +%s)
 for ((i = 1; i <= seconds; i++)); do

@@ -17,9 +17,11 @@
 # Runs shorter than five minutes grow the trees to the end first, pressing
 # "g" quickly, then show every viewpoint for 40 s, and judge windows of a
 # third of the run, in which the eye stays still.
+# Sound: recorded all along; no sample may be anything but a finite number
+# within full scale (±1.0).
 # Targets: under 1 MB of growth and no xrun. With --ci the run fails only
-# on memory growth or a crash and reports the xruns: a shared machine can
-# starve a server that runs without real-time priority.
+# on memory growth, the sound or a crash and reports the xruns: a shared
+# machine can starve a server that runs without real-time priority.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Before the arguments are read: it starts the script over in a namespace of
 # its own, with the same arguments.
@@ -54,6 +56,7 @@ e2e_start_x
 e2e_start_sender keys keys out
 e2e_start_piece keys:out
 piece=$E2E_PID_piece
+e2e_record "$E2E_WORK/out.wav" 0 "$E2E_OUT_L" "$E2E_OUT_R"
 e2e_find_window
 
 # Counted from here on: the piece's start-up is not under test.
@@ -61,6 +64,8 @@ E2E_LOGS+=("$E2E_WORK/xruns.out")
 e2e_start_program xruns "$E2E_WORK" "$xrun_count" soak_xruns
 e2e_wait_until 10 grep -q '^xruns' "$E2E_WORK/xruns.out" || e2e_fail "the xrun counter did not start"
 jack_xruns_before=$(grep -ci xrun "$E2E_WORK/jackd.log")
+recorder_late() { grep -c "client = $E2E_RECORDER was not finished" "$E2E_WORK/jackd.log"; }
+recorder_late_before=$(recorder_late)
 
 # Ten-second cycles: six notes pressed over the flood for eight seconds,
 # released for two. The flood's own first-channel notes keep voices busy in
@@ -140,6 +145,11 @@ kill -TERM "$E2E_PID_xruns"
 e2e_wait_exit "$E2E_PID_xruns" 10
 xruns=$(awk '$1 == "xruns" { n = $2 } END { print n + 0 }' "$E2E_WORK/xruns.out")
 jack_xruns=$(($(grep -ci xrun "$E2E_WORK/jackd.log") - jack_xruns_before))
+# The recorder is one more client the server waits for, and without
+# real-time priority it too is late now and then: the piece is judged
+# without the cycles the server names the recorder in.
+recorder_xruns=$(($(recorder_late) - recorder_late_before))
+piece_xruns=$((xruns > recorder_xruns ? xruns - recorder_xruns : 0))
 by_client=$(grep -o 'client = .* was not finished' "$E2E_WORK/jackd.log" | sed 's/client = //; s/ was not finished//' |
   sort | uniq -c | awk '{ n = $1; $1 = ""; printf "%s%s:%s", sep, substr($0, 2), " " n; sep = ", " }')
 dropped=$(grep -ci 'ringbuffer' "$E2E_WORK/keys.log")
@@ -148,6 +158,9 @@ trees=$(trees_done)
 press q
 e2e_wait_exit "$piece" 10
 status=$E2E_STATUS
+e2e_end_recording
+in_range=1
+e2e_in_range "$E2E_REC_FILE" 2>/dev/null || in_range=""
 
 # rss_at T: the size read at T s. least_rss FROM TO: the least over [FROM, TO).
 rss_at() { awk -v t="$1" '$1 == t { print $2 }' "$E2E_WORK/rss.log"; }
@@ -177,9 +190,10 @@ fi
   else
     echo "soak:   over the finished scene: not measured, the last tree was done too late in the run"
   fi
-  echo "soak:   xruns while the piece played: $xruns (target: 0); the server's log names $jack_xruns${by_client:+ ($by_client)}"
+  echo "soak:   xruns while the piece played: $xruns, $piece_xruns without the recorder's $recorder_xruns (target: 0); the server's log names $jack_xruns${by_client:+ ($by_client)}"
   echo "soak:   xruns at (s): $(awk '$1 == "xruns" && $4 > 0 && $2 != last { printf "%s ", $4; last = $2 }' "$E2E_WORK/xruns.out")"
   echo "soak:   flood messages the sender could not queue: $dropped"
+  echo "soak:   sound: peak $(e2e_value "$E2E_RANGE" peak) (target: at most 1.0); frames beyond full scale: $(e2e_value "$E2E_RANGE" over) in $(e2e_value "$E2E_RANGE" over_seconds) s, not finite: $(e2e_value "$E2E_RANGE" nonfinite)"
   echo "soak:   \"q\" at the end: status $status"
 } >&2
 [ -n "${ARBOR_SOAK_RSS_LOG:-}" ] && cp "$E2E_WORK/rss.log" "$ARBOR_SOAK_RSS_LOG" && cp "$E2E_WORK/keys_pressed.log" "$ARBOR_SOAK_RSS_LOG.keys" && cp "$E2E_WORK/piece.err" "$ARBOR_SOAK_RSS_LOG.err"
@@ -187,11 +201,12 @@ failed=""
 ((status < 128)) || failed+=" ended by signal $((status - 128));"
 ((status == 1)) || failed+=" \"q\" gave status $status;"
 grep -Eq "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err" && failed+=" a sanitizer report;"
+[ -n "$in_range" ] || failed+=" the sound left full scale;"
 if [ -z "$judged" ]; then
   failed+=" the trees were not done in time to measure the finished scene;"
 elif ((judged >= 1024)); then
   failed+=" memory grew by $judged kB over the finished scene;"
 fi
-[ -z "$ci" ] && ((xruns > 0)) && failed+=" $xruns xruns;"
+[ -z "$ci" ] && ((piece_xruns > 0)) && failed+=" $piece_xruns xruns;"
 [ -n "$failed" ] && e2e_fail "soak:$failed"
 e2e_log "soak: pass"

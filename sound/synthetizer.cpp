@@ -47,8 +47,9 @@ Synthetizer::Synthetizer() : reverb(5.0) {
   stk::Stk::printErrors(true);
   stk::Stk::showWarnings(true);
   for (int slot = 0; slot < 3; ++slot) {
-    if (!wavFileChunksFit(kSoundFiles[slot])) {
-      std::fprintf(stderr, "Damaged sound file: %s (a chunk runs past its end)\n", kSoundFiles[slot]);
+    const SoundFileCheck check = checkSoundFile(kSoundFiles[slot]);
+    if (check.verdict != SoundFileCheck::kPasses) {
+      std::fprintf(stderr, "%s\n", soundFileRefusal(kSoundFiles[slot], check).c_str());
       std::exit(1);
     }
     try {

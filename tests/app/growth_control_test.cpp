@@ -207,17 +207,93 @@ TEST_F(GrowthControlTest, TheNinthNoteTakesOverAVoiceAndTheOldReleaseFindsNothin
   EXPECT_EQ(level(), 3);
 }
 
-TEST_F(GrowthControlTest, TwoNoteOnsInOneMessageSoundOneNowAndOneAtTheNextMessage) {
+TEST_F(GrowthControlTest, TwoNoteOnsInOneMessageSoundAtOnceOnTwoVoices) {
   send({0x90, 60, 100, 0x90, 62, 90});
   EXPECT_EQ(applied(0).sineFrequency(), static_cast<float>(440.0 * std::pow(2.0, -9 / 12.0)));
-  EXPECT_EQ(g_soundNote[0], 62) << "both note numbers went to the same entry";
-  EXPECT_TRUE(silent(1));
-  EXPECT_EQ(g_currSound.load(), 1);
-
-  send({0xF8});  // a timing clock: not a note, still sounds the waiting event
   EXPECT_EQ(applied(1).sineFrequency(), static_cast<float>(440.0 * std::pow(2.0, -7 / 12.0)));
   EXPECT_EQ(applied(1).noteAmplitude(), 90.0f / 128.0f);
+  EXPECT_EQ(g_soundNote[0], 60);
+  EXPECT_EQ(g_soundNote[1], 62);
   EXPECT_EQ(g_currSound.load(), 2);
+  EXPECT_EQ(level(), 1);
+  EXPECT_EQ(g_midiQ.getNextMidiEvent(), nullptr) << "nothing waits for the next message";
+
+  send({0xF8});  // a timing clock sounds nothing
+  EXPECT_TRUE(silent(2));
+  EXPECT_EQ(g_currSound.load(), 2);
+}
+
+// Byte patterns a broken or hostile source sends, each from the state before
+// the first message with one message sent first (before) and then the one
+// under test. A note counts only when both bytes after its status are data
+// bytes; every voice the scan starts holds its own note number, so each
+// voice that sounds is one a note-off can find.
+TEST_F(GrowthControlTest, BytePatterns) {
+  const struct {
+    const char* name;
+    Bytes before;
+    Bytes message;
+    std::vector<int> held;  // g_soundNote from voice 0 on; the rest -1
+    int next;               // g_currSound afterwards
+  } cases[] = {
+      {"note-on whose note is a status byte", {}, {0x90, 0xFF, 0x40}, {}, 0},
+      {"note-on whose velocity is a status byte", {}, {0x90, 0x3C, 0xF8}, {}, 0},
+      {"note-off whose note is a status byte", {0x90, 0x3C, 0x40}, {0x80, 0xFF, 0x00}, {60}, 1},
+      {"a note-on cut short by a note-off of another channel", {}, {0x90, 0x8C, 0x0C}, {}, 0},
+      {"a note-on cut short by a note-off", {0x90, 0x3C, 0x40}, {0x90, 0x80, 0x3C, 0x00}, {-1}, 1},
+      {"a timing clock inside a note-on", {}, {0x90, 0xF8, 0x3C, 0x40}, {}, 0},
+      {"a timing clock before a note-on", {}, {0xF8, 0x90, 0x3C, 0x40}, {60}, 1},
+      {"data bytes after a note (running status) are no note", {}, {0x90, 0x3C, 0x40, 0x3E, 0x40}, {60}, 1},
+      {"an unfinished SysEx gathered with a chord",
+       {},
+       {0xF0, 0x01, 0x02, 0x03, 0x90, 0x3C, 0x64, 0x90, 0x40, 0x64, 0x90, 0x43, 0x64, 0xF7},
+       {60, 64, 67},
+       3},
+      {"note-on and note-off of one note in one message", {}, {0x90, 0x3C, 0x64, 0x80, 0x3C, 0x00}, {-1}, 1},
+      {"note-on and velocity 0 of one note in one message", {}, {0x90, 0x3C, 0x64, 0x90, 0x3C, 0x00}, {-1}, 1},
+      {"the same note twice in one message", {}, {0x90, 0x3C, 0x64, 0x90, 0x3C, 0x50}, {60, 60}, 2},
+      {"nine note-ons in one message",
+       {},
+       {0x90, 60, 1, 0x90, 61, 1, 0x90, 62, 1, 0x90, 63, 1, 0x90, 64, 1, 0x90, 65, 1, 0x90, 66, 1, 0x90, 67,
+        1, 0x90, 68, 1},
+       {68, 61, 62, 63, 64, 65, 66, 67},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetPlayState();
+    for (auto& v : voices) v->noteOff();
+    if (!c.before.empty()) send(c.before);
+    send(c.message);
+    int held = 0;
+    for (int v = 0; v < kVoices; ++v) {
+      const int note = v < static_cast<int>(c.held.size()) ? c.held[v] : -1;
+      EXPECT_EQ(g_soundNote[v], note) << "voice " << v;
+      EXPECT_EQ(sounding(v), note != -1) << "voice " << v;
+      if (note != -1) {
+        ++held;
+        EXPECT_EQ(applied(v).sineFrequency(), static_cast<float>(440.0 * std::pow(2.0, (note - 69) / 12.0)))
+            << "voice " << v;
+      }
+    }
+    EXPECT_EQ(g_currSound.load(), c.next);
+    EXPECT_EQ(level(), held == 0 ? 0 : held <= 2 ? 1 : held <= 5 ? 2 : 3);
+  }
+}
+
+// The chord an unfinished SysEx held back sounds when the SysEx ends; the
+// chord's note-offs then release every voice it took.
+TEST_F(GrowthControlTest, TheNoteOffsAfterAnUnfinishedSysExReleaseTheWholeChord) {
+  send({0xF0, 0x01, 0x02, 0x03, 0x90, 60, 100, 0x90, 64, 100, 0x90, 67, 100, 0xF7});
+  for (int v = 0; v < 3; ++v) EXPECT_TRUE(sounding(v)) << "voice " << v;
+  EXPECT_EQ(level(), 2);
+  release(60);
+  release(64);
+  release(67);
+  for (int v = 0; v < 3; ++v) EXPECT_TRUE(released(v)) << "voice " << v;
+  for (int v = 3; v < kVoices; ++v) EXPECT_TRUE(silent(v)) << "voice " << v;
+  for (int v = 0; v < kVoices; ++v) EXPECT_EQ(g_soundNote[v], -1);
+  EXPECT_EQ(level(), 0);
 }
 
 TEST_F(GrowthControlTest, ANoteStatusCutOffByTheMessageEndIsNoNote) {

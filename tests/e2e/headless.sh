@@ -23,9 +23,12 @@ grep -q "contact sheet: $out/contact-sheet.png" "$work/headless.log" || fail "no
 grep -q "the piece ended with status 1$" "$work/headless.log" || fail "\"q\" did not end the piece with status 1"
 [ -s "$out/contact-sheet.png" ] || fail "no contact sheet"
 
-# Sound: not silent, the same on both channels, and the demo's opening line
-# (D, F, A, B flat) well above the notes it never plays (E flat, F sharp),
-# each at its loudest over 0.7 s, the length of one note of that line.
+# Sound: finite and within full scale all through, not silent, the same on
+# both channels, and the demo's opening line (D, F, A, B flat) well above
+# the notes it never plays (E flat, F sharp), each at its loudest over
+# 0.7 s, the length of one note of that line.
+E2E_PROBE=$probe
+e2e_check_range "$out/arborvance.wav"
 "$probe" "$out/arborvance.wav" rms 0 end >"$work/rms.txt" || fail "unreadable recording"
 "$probe" "$out/arborvance.wav" peaks 0 15 0.7 293.66 349.23 466.16 311.13 369.99 >"$work/tones.txt"
 "$probe" "$out/arborvance.wav" maxdiff >"$work/diff.txt"

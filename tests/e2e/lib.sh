@@ -180,11 +180,22 @@ e2e_start_sender() {
   E2E_LOGS+=("$E2E_WORK/$name.log")
   "$E2E_SENDER" --client "$client" --port "$port" <"$fifo" >"$E2E_WORK/$name.log" 2>&1 &
   E2E_PIDS+=($!)
+  printf -v "E2E_SENDER_PID_$name" '%s' "$!"
   exec {fd}>"$fifo"
   E2E_FDS+=("$fd")
   printf -v "E2E_SENDER_FD_$name" '%s' "$fd"
   e2e_wait_until 10 e2e_has_port "$client:$port" || e2e_fail "the sender $client:$port did not appear"
 }
+
+# e2e_stop_sender NAME CLIENT PORT: ends the sender NAME, even in the middle
+# of a flood, and waits until its source has left the graph.
+e2e_stop_sender() {
+  local fdvar="E2E_SENDER_FD_$1" pidvar="E2E_SENDER_PID_$1"
+  eval "exec ${!fdvar}>&-"
+  e2e_end "${!pidvar}" 5
+  e2e_wait_until 10 e2e_port_gone "$2:$3" || e2e_fail "the sender $2:$3 did not go"
+}
+e2e_port_gone() { ! e2e_has_port "$1"; }
 
 # e2e_send NAME LINE...: script lines for the sender NAME.
 e2e_send() {
@@ -214,22 +225,76 @@ e2e_wait_exit() {
 }
 e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
 
-# e2e_record FILE SECONDS PORT...: records the ports (16-bit WAV) in the
-# background and returns once the recorder listens to all of them; the
-# recorder's pid goes to E2E_REC_PID.
+# e2e_record FILE SECONDS PORT...: records the ports in the background and
+# returns once the recorder listens to all of them; the recorder's pid goes
+# to E2E_REC_PID. SECONDS 0 records until e2e_stop_recording. The samples
+# are kept as the piece makes them (32-bit float): a 16-bit recording would
+# fold anything beyond full scale back into range.
 e2e_record() {
-  local file=$1 seconds=$2 port i
+  local file=$1 seconds=$2
   shift 2
-  E2E_LOGS+=("$E2E_WORK/jack_rec.log")
-  jack_rec -f "$file" -d "$seconds" -b 16 "$@" >"$E2E_WORK/jack_rec.log" 2>&1 &
+  e2e_start_recorder "$file" "$seconds" $#
+  e2e_connect_recorder "$@"
+}
+
+# e2e_start_recorder FILE SECONDS CHANNELS: the recorder of e2e_record, with
+# nothing connected to it yet.
+E2E_RECORDER=arbor_rec
+e2e_start_recorder() {
+  local length=()
+  (($2 > 0)) && length=(-t "$2")
+  E2E_REC_FILE=$1
+  E2E_LOGS+=("$E2E_WORK/recorder.log")
+  ffmpeg -hide_banner -nostdin -loglevel error -f jack -channels "$3" -i "$E2E_RECORDER" "${length[@]}" \
+    -c:a pcm_f32le -y "$1" >"$E2E_WORK/recorder.log" 2>&1 &
   E2E_REC_PID=$!
   E2E_PIDS+=($!)
-  i=1
+  e2e_wait_until 10 e2e_has_port "$E2E_RECORDER:input_$3" || e2e_fail "the recorder did not start"
+}
+
+# e2e_connect_recorder PORT...: connects the ports to the running recorder,
+# in order (a piece started again has new ports of the same names).
+e2e_connect_recorder() {
+  local port i=1
   for port in "$@"; do
-    e2e_wait_until 10 e2e_connected "$port" "jackrec:input$i" ||
+    e2e_connected "$port" "$E2E_RECORDER:input_$i" || timeout 5 jack_connect "$port" "$E2E_RECORDER:input_$i" 2>/dev/null
+    e2e_wait_until 10 e2e_connected "$port" "$E2E_RECORDER:input_$i" ||
       e2e_fail "the recorder did not connect to $port"
     i=$((i + 1))
   done
+}
+
+# e2e_recorded SECONDS: waits for the recording of e2e_record to end by
+# itself, then checks it (see e2e_check_range).
+e2e_recorded() {
+  e2e_wait_exit "$E2E_REC_PID" "$1"
+  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "the recorder failed"
+  e2e_check_range "$E2E_REC_FILE"
+}
+
+# e2e_stop_recording: ends a recording made with SECONDS 0 and checks it.
+e2e_stop_recording() {
+  e2e_end_recording
+  e2e_check_range "$E2E_REC_FILE"
+}
+# The recorder writes out what it holds when it is interrupted.
+e2e_end_recording() {
+  kill -INT "$E2E_REC_PID" 2>/dev/null
+  e2e_wait_exit "$E2E_REC_PID" 20
+}
+
+# e2e_check_range FILE: fails on any sample that is not a finite number or
+# lies beyond full scale (±1.0).
+e2e_check_range() {
+  e2e_in_range "$1" || e2e_fail "the output left full scale: $(tr '\n' ' ' <"$E2E_RANGE")"
+}
+# e2e_in_range FILE: true when it holds none; the probe's figures go to the
+# test log and stay in the file E2E_RANGE.
+e2e_in_range() {
+  E2E_RANGE=$E2E_WORK/range_$(basename "$1" .wav).txt
+  "$E2E_PROBE" "$1" range >"$E2E_RANGE" || e2e_fail "wav probe: cannot read $1"
+  sed "s/^/  $(basename "$E2E_RANGE" .txt): /" "$E2E_RANGE" >&2
+  [ "$(e2e_value "$E2E_RANGE" nonfinite)" = 0 ] && [ "$(e2e_value "$E2E_RANGE" over)" = 0 ]
 }
 
 # e2e_value FILE KEY: the value of a "key value" line of the wav probe.

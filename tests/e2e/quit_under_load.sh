@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # "q" while a MIDI flood plays into the piece, run after run: the piece ends
-# with status 1 every time, never by a signal, and no sanitizer speaks up.
-# The servers and the flood stay up across the runs; only the piece starts
-# over, and it opens the flooding source each time it starts.
+# with status 1 every time, never by a signal, and no sanitizer speaks up;
+# what it plays, recorded over every run, never leaves full scale.
+# The servers, the flood and the recorder stay up across the runs; only the
+# piece starts over, and it opens the flooding source each time it starts.
 #   quit_under_load.sh PIECE SENDER PROBE SOUNDS_DIR [RUNS [RATE [SEED]]]
 # RUNS defaults to 50, RATE (messages a second) to 800, SEED to 1. The same
 # seed gives the same flood and the same moments for "q".
@@ -15,10 +16,11 @@ e2e_start_x
 e2e_start_sender keys keys out
 # Longer than any run of this script: the sender is ended with it.
 e2e_send keys "flood $rate 100000 $seed"
+e2e_start_recorder "$E2E_WORK/out.wav" 0 2
 
 base_logs=("${E2E_LOGS[@]}")
 base_pids=${#E2E_PIDS[@]}
-sender=${E2E_PIDS[-1]}
+sender=$E2E_SENDER_PID_keys
 declare -A statuses=()
 started=$SECONDS
 
@@ -36,6 +38,7 @@ for ((run = 1; run <= runs; run++)); do
   e2e_wait_until 20 piece_ports_gone || e2e_fail "run $run: the last piece's ports are still there"
   e2e_start_program piece "$E2E_SOUNDS" "$E2E_PIECE"
   e2e_wait_until 30 piece_ready || e2e_fail "run $run: the piece did not start"
+  e2e_connect_recorder "$E2E_OUT_L" "$E2E_OUT_R"
   delay=$(awk -v r=$((RANDOM % 1501)) 'BEGIN { printf "%.3f", 0.5 + r / 1000 }')
   sleep "$delay"
   e2e_find_window
@@ -50,6 +53,8 @@ for ((run = 1; run <= runs; run++)); do
   e2e_gone "$sender" && e2e_fail "run $run: the flooding sender ended"
 done
 
+e2e_stop_recording
+
 summary=""
 for s in "${!statuses[@]}"; do summary+=" status $s: ${statuses[$s]} runs;"; done
-e2e_log "pass: $runs runs of \"q\" under a flood of $rate messages a second (seed $seed):$summary $((SECONDS - started)) s"
+e2e_log "pass: $runs runs of \"q\" under a flood of $rate messages a second (seed $seed):$summary $((SECONDS - started)) s, peak $(e2e_value "$E2E_RANGE" peak)"

@@ -14,8 +14,7 @@ grep -Eq '^stream latency: [0-9]+ frames$' "$E2E_WORK/piece.out" ||
 # the release. Where these land in the recording is found from the onset.
 e2e_record "$E2E_WORK/out.wav" 7 "$E2E_OUT_L" "$E2E_OUT_R"
 e2e_send keys 'wait 1' 'on 69 64' 'wait 2' 'off 69'
-e2e_wait_exit "$E2E_REC_PID" 30
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "the recorder failed"
+e2e_recorded 30
 
 e2e_probe info info
 e2e_probe onset onset

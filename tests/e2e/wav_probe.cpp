@@ -17,6 +17,13 @@
 //                                       rounding, and how much of FILE it covers
 //   wav_probe FILE complete             whether the header's sizes are those of
 //                                       the file (a recording finished in time)
+//   wav_probe FILE loudest W            the RMS of the loudest window of W
+//                                       seconds, left channel, and its start
+//   wav_probe FILE range                the largest |sample|; the frames with a
+//                                       sample that is not finite, or beyond
+//                                       full scale (±1.0); the seconds that
+//                                       hold any such frame, and the most such
+//                                       frames in one second
 //
 // FROM and TO are seconds from the start, or "onset+S" / "end-S". Reads
 // 16-bit PCM and 32-bit float WAV files. Prints "name value" lines.
@@ -210,7 +217,7 @@ double toneAmplitude(const std::vector<double>& x, std::size_t a, std::size_t b,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) die("usage: wav_probe FILE info|onset|rms|tones|peaks|maxdiff|match|complete ...");
+  if (argc < 3) die("usage: wav_probe FILE info|onset|rms|tones|peaks|maxdiff|rise|match|complete|loudest|range ...");
   std::string what = argv[2];
   if (what == "complete") {
     readWav(argv[1]);
@@ -306,6 +313,51 @@ int main(int argc, char** argv) {
     std::cout << "offset " << best << "\ncompared " << m.compared << "\nmatchshare "
               << (m.compared == 0 ? 0.0 : static_cast<double>(m.alike) / m.compared) << "\ncoverage "
               << static_cast<double>(m.compared) / span << "\nmaxdiff " << m.most << "\n";
+  } else if (what == "loudest" && argc == 4) {
+    const std::size_t width = static_cast<std::size_t>(std::strtod(argv[3], nullptr) * wav.rate);
+    if (width < 2 || width > wav.frames()) die(std::string("bad window ") + argv[3]);
+    const std::vector<double>& x = wav.samples[0];
+    double sum = 0.0, most = 0.0;
+    std::size_t at = 0;
+    for (std::size_t f = 0; f < wav.frames(); ++f) {
+      sum += x[f] * x[f];
+      if (f >= width) sum -= x[f - width] * x[f - width];
+      if (f + 1 >= width && sum > most) {
+        most = sum;
+        at = f + 1 - width;
+      }
+    }
+    std::cout << "rms " << std::sqrt(std::fmax(most, 0.0) / width) << "\nat "
+              << static_cast<double>(at) / wav.rate << "\n";
+  } else if (what == "range") {
+    // Frames with any channel out of range; a second is a run of rate frames
+    // from the start.
+    double most = 0.0;
+    std::size_t nonfinite = 0, over = 0, overSeconds = 0, mostInASecond = 0, inThisSecond = 0;
+    for (std::size_t f = 0; f < wav.frames(); ++f) {
+      if (wav.rate > 0 && f % wav.rate == 0) {
+        if (inThisSecond > 0) ++overSeconds;
+        mostInASecond = std::max(mostInASecond, inThisSecond);
+        inThisSecond = 0;
+      }
+      bool bad = false, beyond = false;
+      for (unsigned c = 0; c < wav.channels; ++c) {
+        const double x = wav.samples[c][f];
+        if (!std::isfinite(x)) {
+          bad = true;
+          continue;
+        }
+        most = std::fmax(most, std::fabs(x));
+        beyond = beyond || std::fabs(x) > 1.0;
+      }
+      nonfinite += bad;
+      over += beyond;
+      inThisSecond += bad || beyond;
+    }
+    if (inThisSecond > 0) ++overSeconds;
+    mostInASecond = std::max(mostInASecond, inThisSecond);
+    std::cout << "peak " << most << "\nnonfinite " << nonfinite << "\nover " << over
+              << "\nover_seconds " << overSeconds << "\nmost_over_in_a_second " << mostInASecond << "\n";
   } else {
     die("unknown measurement or wrong arguments: " + what);
   }
