@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/shutdown.h"
 #include "sound/wav_check.h"
 
 namespace {
@@ -50,12 +51,12 @@ Synthetizer::Synthetizer() : reverb(5.0) {
     const SoundFileCheck check = checkSoundFile(kSoundFiles[slot]);
     if (check.verdict != SoundFileCheck::kPasses) {
       std::fprintf(stderr, "%s\n", soundFileRefusal(kSoundFiles[slot], check).c_str());
-      std::exit(1);
+      shutDown(1);
     }
     try {
       grani[slot]->openFile(kSoundFiles[slot], false);
     } catch (const stk::StkError&) {
-      std::exit(1);
+      shutDown(1);
     }
   }
 
