@@ -9,10 +9,12 @@
 #include <iostream>
 #include <vector>
 
+#include "app/device_list.h"
 #include "app/globals.h"
 #include "app/growth_control.h"
 #include "app/open_window.h"
 #include "app/options.h"
+#include "app/rig_watch.h"
 #include "app/startup.h"
 #include "midi/my_midi.h"
 #include "sound/audio_callback.h"
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
   Options options;
   const int parsed = parseOptions(argc, argv, std::getenv("ARBORVANCE_MIDI"), options, std::cout, std::cerr);
   if (parsed >= 0) return parsed;
+  if (options.list) return printDeviceList(std::cout);
   setListenChannel(options.channel);
 
   stk::Thread growthThread;
@@ -53,11 +56,12 @@ int main(int argc, char** argv) {
   }
 
   MyMidi* midi = new MyMidi;
-  midi->start(midiCallback, nullptr);
+  midi->start(midiCallback, nullptr, options.midi, options.waitForMidi);
 
   MyAudio audio(2, 44100.0f, 512);
-  audio.setup(audioCallback, nullptr);
+  audio.setup(audioCallback, nullptr, options.audioDevice);
   audio.start();
+  startRigWatch(*midi, audio, options.midi);
 
   plantTrees();
   uploadClouds();
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
 
   glutMainLoop();
 
+  stopRigWatch();
   audio.stop();
   // Close the MIDI input too, so no callback runs while static destructors
   // tear down the event queue.

@@ -82,6 +82,36 @@ TEST(MyAudio, RunsADuplexStreamAtTheBufferSizeTheLibraryChose) {
   audio.stop();
 }
 
+// The output device by id or by a part of its name: JACK's one device is
+// "system".
+TEST(MyAudio, OpensTheOutputDeviceNamedByIdOrByAPartOfItsName) {
+  for (const char* device : {"0", "SYST"}) {
+    MyAudio audio(2, 44100.0f, 512);
+    ::testing::internal::CaptureStderr();
+    audio.setup(countingCallback, &marker, device);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(audio.isOpen()) << device;
+    EXPECT_THAT(err, ::testing::HasSubstr("Buffer size defined by RtAudio: ")) << device;
+    EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("output alone"))) << device;
+    audio.stop();
+    EXPECT_FALSE(audio.isOpen()) << device;
+  }
+}
+
+TEST(MyAudioDeathTest, ADeviceThatMatchesNothingEndsWithTheDevicesThereAre) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* device : {"hdmi", "1"}) {
+    EXPECT_EXIT(
+        {
+          MyAudio audio(2, 44100.0f, 512);
+          audio.setup(countingCallback, nullptr, device);
+        },
+        ::testing::ExitedWithCode(1),
+        ::testing::EndsWith(std::string("arborvance: no audio device matches \"") + device +
+                            "\"; the devices are: 0 system\n"));
+  }
+}
+
 TEST(MyAudio, StopWithoutSetupDoesNothing) {
   MyAudio audio(2, 44100.0f, 512);
   audio.stop();
