@@ -22,6 +22,10 @@ void SourceWatcher::check(double now) {
     lastWaitingLine = now;
     if (isConnected) rig.closeSource();
     isConnected = false;
+    // No client of the dead server may be left in the process when a new
+    // one is made: JACK's library keeps what it shares with the server
+    // for as long as one of its clients lives.
+    if (rig.forgetListing) rig.forgetListing();
     rig.releaseNotes();
     log << "arborvance: the sound server went away: every note released; waiting for it to come back"
         << std::endl;
@@ -35,7 +39,6 @@ void SourceWatcher::check(double now) {
       return;
     }
     soundGone = false;
-    if (rig.forgetListing) rig.forgetListing();
     log << "arborvance: the sound server is back: the stream runs again" << std::endl;
   }
 

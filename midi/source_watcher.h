@@ -44,7 +44,8 @@ struct WatchedRig {
   // May be empty: then the sound server is not watched.
   std::function<bool()> soundAlive;
   std::function<bool()> reopenSound;
-  // The listing's own inputs belonged to the server that went away.
+  // Lets go of the listing's own inputs, which belonged to the server that
+  // went away.
   std::function<void()> forgetListing;
 };
 

@@ -148,7 +148,7 @@ TEST(SourceWatcher, AGoneServerReleasesOnceWaitsWithALineAMinuteAndBringsBothBac
   fake.alive = false;
   fake.show({});
   watcher.check(10.0);
-  EXPECT_EQ(fake.taken(), (Calls{"close", "release", "reopen"}));
+  EXPECT_EQ(fake.taken(), (Calls{"close", "forget", "release", "reopen"}));
   EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: the sound server went away: every note "
                                                    "released; waiting for it to come back"});
 
@@ -165,7 +165,7 @@ TEST(SourceWatcher, AGoneServerReleasesOnceWaitsWithALineAMinuteAndBringsBothBac
   fake.serverAnswers = true;
   fake.show({"keys:out"});
   watcher.check(136.0);
-  EXPECT_EQ(fake.taken(), (Calls{"reopen", "forget", "open jack keys:out"}));
+  EXPECT_EQ(fake.taken(), (Calls{"reopen", "open jack keys:out"}));
   EXPECT_EQ(linesOf(log),
             (std::vector<std::string>{"arborvance: the sound server is back: the stream runs again",
                                       "arborvance: listening to the MIDI source keys:out again"}));
