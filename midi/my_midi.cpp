@@ -216,14 +216,7 @@ std::vector<BackEndSources> MidiSourceLister::list(std::vector<std::string>* una
         input.in = new RtMidiIn(input.api, kListerName, kQueueLimit);
         input.in->setErrorCallback(quiet, nullptr);
       }
-      std::vector<std::string> names = portNames(*input.in);
-      if (names.empty()) {
-        // Nothing, or a server that went away under this input: the next
-        // listing asks afresh.
-        delete input.in;
-        input.in = nullptr;
-      }
-      listing.push_back(BackEndSources{name, names});
+      listing.push_back(BackEndSources{name, portNames(*input.in)});
     } catch (RtMidiError& error) {
       delete input.in;
       input.in = nullptr;

@@ -57,8 +57,9 @@ class MyMidi {
 
 // The sources of every back end of the library that opens, in the
 // library's order, through inputs of its own kept from one listing to the
-// next (a back end's input is made again whenever it lists nothing, so a
-// sound server started later is found). Used by one thread at a time.
+// next: a JACK input asks for its server again at every listing until one
+// answers. An input whose server went away lists nothing for good; reset
+// lets go of it. Used by one thread at a time.
 class MidiSourceLister {
  public:
   MidiSourceLister() = default;
