@@ -45,3 +45,12 @@ for line in '  jack 0 alpha:out' '  jack 1 beta:out' \
 done
 e2e_connected alpha:out "$E2E_MIDI_IN" && e2e_fail "--list left an input behind"
 e2e_log "pass: --list shows both sources and the device"
+
+# With no server to reach, --list still answers, and says what is missing.
+JACK_DEFAULT_SERVER=arbor_no_such_server e2e_start_program case "$E2E_SOUNDS" "$E2E_PIECE" --list
+e2e_wait_exit "$E2E_PID_case" 30
+[ "$E2E_STATUS" -eq 0 ] || e2e_fail "--list without a server: status $E2E_STATUS, not 0"
+grep -q 'alpha:out' "$E2E_WORK/case.out" && e2e_fail "--list without a server lists alpha:out"
+grep -q '^Audio devices' "$E2E_WORK/case.out" || e2e_fail "--list without a server shows no audio part"
+grep -qx '  none' "$E2E_WORK/case.out" || e2e_fail "--list without a server does not say none"
+e2e_log "pass: --list without a server: $(grep -c '^  none' "$E2E_WORK/case.out") parts say none"
