@@ -105,6 +105,10 @@ bool MyAudio::openStream(RtAudio& library, bool announce, RtAudioError* error) {
     int id = -1;
     try {
       id = chooseDevice(deviceNames(library), device);
+      // An interface with inputs of its own serves both sides, as one
+      // device on one clock.
+      if (id >= 0 && library.getDeviceInfo(static_cast<unsigned int>(id)).inputChannels >= channels)
+        input.deviceId = static_cast<unsigned int>(id);
     } catch (RtAudioError& listingError) {
       *error = listingError;
       return false;

@@ -21,8 +21,8 @@ class MyAudio {
   MyAudio& operator=(const MyAudio&) = delete;
 
   // Opens the stream; the library may change the frame count per buffer.
-  // `device` (an id or a part of a name) chooses the output device; empty:
-  // the default one. A device that matches nothing ends the process with
+  // `device` (an id or a part of a name) chooses the output device, and the
+  // input too when it has inputs; empty: the default ones. A device that matches nothing ends the process with
   // one line naming the devices there are, status 1.
   void setup(RtAudioCallback callback, void* userData, const std::string& device = "");
   void start();
