@@ -22,9 +22,9 @@ void SourceWatcher::check(double now) {
     lastWaitingLine = now;
     if (isConnected) rig.closeSource();
     isConnected = false;
-    // No client of the dead server may be left in the process when a new
-    // one is made: JACK's library keeps what it shares with the server
-    // for as long as one of its clients lives.
+    // No client of the dead server may be left in the process when the
+    // stream is made again: with one still alive, JACK's library gave the
+    // new stream no ports on the new server.
     if (rig.forgetListing) rig.forgetListing();
     rig.releaseNotes();
     log << "arborvance: the sound server went away: every note released; waiting for it to come back"
