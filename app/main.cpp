@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   MyAudio audio(2, 44100.0f, 512);
   audio.setup(audioCallback, nullptr, options.audioDevice);
   audio.start();
-  startRigWatch(*midi, audio, options.midi);
+  startRigWatch(midi, audio, options.midi);
 
   plantTrees();
   uploadClouds();

@@ -20,21 +20,23 @@ double secondsNow() {
 
 }  // namespace
 
-void startRigWatch(MyMidi& midi, MyAudio& audio, const std::string& wanted) {
+void startRigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted) {
   if (watcher != nullptr) return;
-  lister = new MidiSourceLister;
   WatchedRig rig;
-  rig.listSources = []() { return lister->list(); };
-  rig.openSource = [&midi](const std::string& backEnd, const std::string& name) {
-    return midi.open(backEnd, name);
-  };
-  rig.closeSource = [&midi]() { midi.close(); };
+  if (midi != nullptr) {
+    lister = new MidiSourceLister;
+    rig.listSources = []() { return lister->list(); };
+    rig.openSource = [midi](const std::string& backEnd, const std::string& name) {
+      return midi->open(backEnd, name);
+    };
+    rig.closeSource = [midi]() { midi->close(); };
+    rig.forgetListing = []() { lister->reset(); };
+  }
   rig.releaseNotes = releaseEveryNote;
   rig.soundAlive = [&audio]() { return audio.isOpen(); };
   rig.reopenSound = [&audio]() { return audio.reopen(); };
-  rig.forgetListing = []() { lister->reset(); };
   watcher = new SourceWatcher(rig, wanted, std::cerr);
-  watcher->watchFrom(midi.backEndName(), midi.sourceName());
+  if (midi != nullptr) watcher->watchFrom(midi->backEndName(), midi->sourceName());
   watcher->start(secondsNow);
 }
 

@@ -20,7 +20,7 @@ void SourceWatcher::check(double now) {
   if (rig.soundAlive && !soundGone && !rig.soundAlive()) {
     soundGone = true;
     lastWaitingLine = now;
-    if (isConnected) rig.closeSource();
+    if (isConnected && rig.closeSource) rig.closeSource();
     isConnected = false;
     // No client of the dead server may be left in the process when the
     // stream is made again: with one still alive, JACK's library gave the
@@ -42,6 +42,7 @@ void SourceWatcher::check(double now) {
     log << "arborvance: the sound server is back: the stream runs again" << std::endl;
   }
 
+  if (!rig.listSources) return;
   const std::vector<BackEndSources> listing = rig.listSources();
   if (isConnected) {
     if (findSource(listing, backEnd, name).found()) return;

@@ -34,6 +34,8 @@
 // What the watcher acts on: the real MIDI input and stream in the piece,
 // stand-ins in a test.
 struct WatchedRig {
+  // May be empty, with openSource and closeSource: then no source is
+  // watched (the notes come from elsewhere).
   std::function<std::vector<BackEndSources>()> listSources;
   std::function<bool(const std::string& backEnd, const std::string& name)> openSource;
   // Returns once no MIDI callback can run any more.

@@ -182,6 +182,27 @@ TEST(SourceWatcher, WithoutASoundWatchOnlyTheSourceIsWatched) {
   EXPECT_EQ(fake.taken(), Calls{});
 }
 
+// Notes from a file: the server is watched, no source is opened or closed.
+TEST(SourceWatcher, WithoutASourceWatchOnlyTheSoundServerIsWatched) {
+  FakeRig fake;
+  std::ostringstream log;
+  WatchedRig rig = fake.rig();
+  rig.listSources = nullptr;
+  rig.openSource = nullptr;
+  rig.closeSource = nullptr;
+  rig.forgetListing = nullptr;
+  SourceWatcher watcher(rig, "", log);
+  fake.show({"keys:out"});
+  watcher.check(0.0);
+  EXPECT_EQ(fake.taken(), Calls{});
+  fake.alive = false;
+  watcher.check(1.0);
+  fake.serverAnswers = true;
+  watcher.check(2.0);
+  EXPECT_EQ(fake.taken(), (Calls{"release", "reopen", "reopen"}));
+  EXPECT_EQ(linesOf(log).size(), 2u);
+}
+
 // The thread looks once a period of the clock it is given, and stop ends it.
 TEST(SourceWatcher, TheThreadLooksOncePerPeriodOfItsClockAndStops) {
   std::atomic<int> looks{0};
