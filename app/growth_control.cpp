@@ -100,6 +100,16 @@ void midiCallback(double /*timeStamp*/, std::vector<unsigned char>* message, voi
   setGrowthLevel();
 }
 
+void releaseEveryNote() {
+  for (int j = 0; j < kVoices; ++j) {
+    if (g_soundNote[j] != -1) {
+      g_synth[j]->noteOff();
+      g_soundNote[j] = -1;
+    }
+  }
+  setGrowthLevel();
+}
+
 void growthStep() {
   if (g_keepGrowing) {
     addGrowth(0.01);

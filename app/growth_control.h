@@ -13,6 +13,11 @@ void setListenChannel(int channel);
 // are not used.
 void midiCallback(double timeStamp, std::vector<unsigned char>* message, void* userData);
 
+// Ends every held note as its note-off would, and so lowers the growth
+// level to none. It feeds the voices' note path, whose one producer is the
+// MIDI thread: call it only while no MIDI callback can run.
+void releaseEveryNote();
+
 // The growth thread's routine: a growth step every 50 ms, forever.
 void* growth(void* unused);
 

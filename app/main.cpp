@@ -9,12 +9,14 @@
 #include <iostream>
 #include <vector>
 
+#include "app/device_list.h"
 #include "app/globals.h"
 #include "app/growth_control.h"
 #include "app/midi_source.h"
 #include "app/open_window.h"
 #include "app/options.h"
 #include "app/recording.h"
+#include "app/rig_watch.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "sound/audio_callback.h"
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
   Options options;
   const int parsed = parseOptions(argc, argv, std::getenv("ARBORVANCE_MIDI"), options, std::cout, std::cerr);
   if (parsed >= 0) return parsed;
+  if (options.list) return printDeviceList(std::cout);
   setListenChannel(options.channel);
   loadMidiFile(options, std::getenv("ARBORVANCE_MIDI_FILE_DELAY"));
   watchStopSignals();
@@ -61,13 +64,16 @@ int main(int argc, char** argv) {
     g_soundNote[i] = -1;
   }
 
-  startMidiSource();
+  MyMidi* midi = startMidiSource(options);
   addShutdownStep(stopMidiSource);
 
   MyAudio audio(2, 44100.0f, 512);
-  audio.setup(audioCallback, recorder);
+  audio.setup(audioCallback, recorder, options.audioDevice);
   audio.start();
   addShutdownStep([&audio] { audio.stop(); });
+  // The watcher reopens what it watches, so it stops before the stream and the input.
+  startRigWatch(midi, audio, options.midi);
+  addShutdownStep(stopRigWatch);
 
   plantTrees();
   uploadClouds();

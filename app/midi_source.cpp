@@ -45,10 +45,11 @@ void loadMidiFile(const Options& options, const char* delayText) {
   player = new MidiFilePlayer(std::move(schedule), options.loop, delay);
 }
 
-void startMidiSource() {
-  if (player != nullptr) return;
+MyMidi* startMidiSource(const Options& options) {
+  if (player != nullptr) return nullptr;
   port = new MyMidi;
-  port->start(midiCallback, nullptr);
+  port->start(midiCallback, nullptr, options.midi, options.waitForMidi);
+  return port;
 }
 
 void playMidiFile() {

@@ -11,8 +11,10 @@
 // outside, once the piece is up, catch the opening notes.
 void loadMidiFile(const Options& options, const char* delay);
 
-// Start-up's MIDI step: opens the port, unless a MIDI file was loaded.
-void startMidiSource();
+// Start-up's MIDI step: opens the port the options choose, unless a MIDI
+// file was loaded. Returns the port, or null when the notes come from the file.
+class MyMidi;
+MyMidi* startMidiSource(const Options& options);
 
 // The last step before the main loop: starts the file's player thread, if a
 // file was loaded, so its first notes are not heard before the landscape

@@ -79,7 +79,8 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
   app.footer(
       "GLUT's X options (-display, -geometry, -iconic, -direct, -indirect, -gldebug, -sync) are "
       "passed to the window library.\nEnvironment: ARBORVANCE_MIDI (as --midi; the option wins), "
-      "ARBORVANCE_DRAW=immediate (draw every frame call by call, for comparisons).");
+      "ARBORVANCE_DRAW=immediate (draw every frame call by call, for comparisons), "
+      "ARBORVANCE_MIDI_FILE_DELAY=SECONDS (a wait before a MIDI file's first pass).");
 
   app.add_flag("--list", options.list, "List the MIDI input sources and the audio devices, then exit");
   CLI::Option* midi = app.add_option(

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/shutdown.h"
+
 namespace {
 
 const char* const kClientName = "RtMidi Input Client";
 const char* const kPortName = "RtMidi Input";
+const char* const kListerName = "ARBORVANCE sources";
 constexpr unsigned int kQueueLimit = 100;
 
 unsigned int firstRealSource(const std::vector<std::string>& names) {
@@ -22,7 +25,7 @@ unsigned int firstRealSource(const std::vector<std::string>& names) {
   error.printMessage();
   delete input;
   input = nullptr;
-  std::exit(1);
+  shutDown(1);
 }
 
 // Collects what the library reports while a port is opened with no source
@@ -41,13 +44,29 @@ void keepReport(RtMidiError::Type type, const std::string& text, void* data) {
   report->text = text;
 }
 
+// Listing and reopening go on while the piece plays: the library's
+// warnings there (a source gone between listing and opening) are answered
+// by the result, not printed.
+void quiet(RtMidiError::Type, const std::string&, void*) {}
+
+std::vector<std::string> portNames(RtMidiIn& in) {
+  std::vector<std::string> names;
+  const unsigned int count = in.getPortCount();
+  for (unsigned int i = 0; i < count; ++i) names.push_back(in.getPortName(i));
+  return names;
+}
+
 }  // namespace
 
-MyMidi::MyMidi() : midiin(nullptr) {}
+MyMidi::MyMidi() : midiin(nullptr), callback(nullptr) {}
 
 MyMidi::~MyMidi() { delete midiin; }
 
-void MyMidi::start(RtMidiIn::RtMidiCallback callback, void* /*userData*/) {
+bool MyMidi::start(RtMidiIn::RtMidiCallback midiCallback, void* /*userData*/, const std::string& wanted,
+                   bool mayWait) {
+  callback = midiCallback;
+  if (!wanted.empty()) return startMatching(wanted, mayWait);
+
   // The library's own choice gives up at the first back end that cannot be
   // opened (ALSA without a sequencer), so the back ends are tried here in
   // the library's order, keeping the first that offers a source.
@@ -56,6 +75,7 @@ void MyMidi::start(RtMidiIn::RtMidiCallback callback, void* /*userData*/) {
   RtMidiError creationError("no MIDI back end", RtMidiError::UNSPECIFIED);
   bool anyCreated = false;
   unsigned int count = 0;
+  RtMidi::Api chosen = RtMidi::UNSPECIFIED;
   for (RtMidi::Api api : apis) {
     RtMidiIn* candidate = nullptr;
     try {
@@ -67,6 +87,7 @@ void MyMidi::start(RtMidiIn::RtMidiCallback callback, void* /*userData*/) {
     anyCreated = true;
     delete midiin;
     midiin = candidate;
+    chosen = api;
     try {
       count = midiin->getPortCount();
     } catch (RtMidiError& error) {
@@ -74,7 +95,14 @@ void MyMidi::start(RtMidiIn::RtMidiCallback callback, void* /*userData*/) {
     }
     if (count > 0) break;
   }
-  if (!anyCreated) fail(creationError, midiin);
+  if (!anyCreated) {
+    if (mayWait) {
+      std::cerr << "arborvance: no MIDI back end opens yet (" << creationError.getMessage()
+                << "): waiting for a source" << std::endl;
+      return false;
+    }
+    fail(creationError, midiin);
+  }
 
   std::vector<std::string> names;
   try {
@@ -85,11 +113,18 @@ void MyMidi::start(RtMidiIn::RtMidiCallback callback, void* /*userData*/) {
   } catch (RtMidiError& error) {
     fail(error, midiin);
   }
+  if (names.empty() && mayWait) {
+    delete midiin;
+    midiin = nullptr;
+    std::cerr << "arborvance: no MIDI source yet: waiting for one" << std::endl;
+    return false;
+  }
 
   Report report;
   if (names.empty()) midiin->setErrorCallback(keepReport, &report);
+  const unsigned int index = firstRealSource(names);
   try {
-    midiin->openPort(firstRealSource(names), kPortName);
+    midiin->openPort(index, kPortName);
   } catch (RtMidiError& error) {
     fail(error, midiin);
   }
@@ -100,7 +135,96 @@ void MyMidi::start(RtMidiIn::RtMidiCallback callback, void* /*userData*/) {
                     : RtMidiError("MyMidi: no MIDI input source found", RtMidiError::NO_DEVICES_FOUND),
          midiin);
   }
+  listen(index, names[index], chosen);
+  return true;
+}
 
+bool MyMidi::startMatching(const std::string& wanted, bool mayWait) {
+  MidiSourceLister lister;
+  const std::vector<BackEndSources> listing = lister.list();
+  for (const BackEndSources& b : listing)
+    for (const std::string& name : b.names) std::cerr << name << '\n';
+  const SourcePlace place = chooseSource(listing, wanted);
+  if (place.found()) {
+    const BackEndSources& b = listing[place.backEnd];
+    if (open(b.backEnd, b.names[place.index])) return true;
+  }
+  std::cerr << "arborvance: no MIDI source matches \"" << wanted
+            << "\"; the sources are: " << joinSourceNames(listing) << std::endl;
+  if (mayWait) {
+    std::cerr << "arborvance: waiting for a source that matches \"" << wanted << "\"" << std::endl;
+    return false;
+  }
+  shutDown(1);
+}
+
+bool MyMidi::open(const std::string& backEndWanted, const std::string& name) {
+  close();
+  const RtMidi::Api api = RtMidi::getCompiledApiByName(backEndWanted);
+  if (api == RtMidi::UNSPECIFIED) return false;
+  try {
+    midiin = new RtMidiIn(api, kClientName, kQueueLimit);
+    midiin->setErrorCallback(quiet, nullptr);
+    const std::vector<std::string> names = portNames(*midiin);
+    for (unsigned int i = 0; i < names.size(); ++i) {
+      if (names[i] != name) continue;
+      midiin->openPort(i, kPortName);
+      // A source that went between listing and opening leaves the port
+      // unconnected, with only a warning.
+      if (!midiin->isPortOpen()) break;
+      listen(i, name, api);
+      return true;
+    }
+  } catch (RtMidiError&) {
+    // Not there, or refused: the caller tries again later.
+  }
+  close();
+  return false;
+}
+
+void MyMidi::listen(unsigned int /*index*/, const std::string& name, RtMidi::Api api) {
   midiin->setCallback(callback, nullptr);
   midiin->ignoreTypes(false, false, false);
+  source = name;
+  backEnd = RtMidi::getApiName(api);
+}
+
+void MyMidi::close() {
+  delete midiin;
+  midiin = nullptr;
+  source.clear();
+  backEnd.clear();
+}
+
+MidiSourceLister::~MidiSourceLister() { reset(); }
+
+void MidiSourceLister::reset() {
+  for (Input& input : inputs) delete input.in;
+  inputs.clear();
+}
+
+std::vector<BackEndSources> MidiSourceLister::list(std::vector<std::string>* unavailable) {
+  if (inputs.empty()) {
+    std::vector<RtMidi::Api> apis;
+    RtMidi::getCompiledApi(apis);
+    for (RtMidi::Api api : apis) inputs.push_back(Input{api, nullptr, false});
+  }
+  std::vector<BackEndSources> listing;
+  for (Input& input : inputs) {
+    if (input.refused) continue;
+    const std::string name = RtMidi::getApiName(input.api);
+    try {
+      if (input.in == nullptr) {
+        input.in = new RtMidiIn(input.api, kListerName, kQueueLimit);
+        input.in->setErrorCallback(quiet, nullptr);
+      }
+      listing.push_back(BackEndSources{name, portNames(*input.in)});
+    } catch (RtMidiError& error) {
+      delete input.in;
+      input.in = nullptr;
+      input.refused = true;
+      if (unavailable != nullptr) unavailable->push_back(name + ": " + error.getMessage());
+    }
+  }
+  return listing;
 }

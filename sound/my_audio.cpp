@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <vector>
+
+#include "sound/device_choice.h"
 
 #include "app/shutdown.h"
 
@@ -17,10 +20,31 @@ namespace {
   endProcess();
 }
 
+// The library's messages may end in blank lines; one line is wanted here.
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
+std::vector<std::string> deviceNames(RtAudio& library) {
+  std::vector<std::string> names;
+  const unsigned int count = library.getDeviceCount();
+  for (unsigned int i = 0; i < count; ++i) names.push_back(library.getDeviceInfo(i).name);
+  return names;
+}
+
 }  // namespace
 
 MyAudio::MyAudio(unsigned int channels, float sampleRate, unsigned int bufferFrames)
-    : audio(nullptr), channels(channels), sampleRate(sampleRate), bufferFrames(bufferFrames) {}
+    : audio(nullptr),
+      channels(channels),
+      sampleRate(sampleRate),
+      bufferFrames(bufferFrames),
+      callback(nullptr),
+      userData(nullptr) {}
 
 MyAudio::~MyAudio() {
   if (audio != nullptr) {
@@ -29,11 +53,14 @@ MyAudio::~MyAudio() {
   }
 }
 
-void MyAudio::setup(RtAudioCallback callback, void* userData) {
-  if (callback == nullptr) {
+void MyAudio::setup(RtAudioCallback streamCallback, void* streamUserData, const std::string& outputDevice) {
+  if (streamCallback == nullptr) {
     std::cerr << "No callback provided!" << std::endl;
     endProcess();
   }
+  callback = streamCallback;
+  userData = streamUserData;
+  device = outputDevice;
   try {
     audio = new RtAudio(RtAudio::UNSPECIFIED);
   } catch (RtAudioError& error) {
@@ -44,23 +71,72 @@ void MyAudio::setup(RtAudioCallback callback, void* userData) {
     endProcess();
   }
   audio->showWarnings(true);
+  if (!device.empty()) {
+    std::vector<std::string> names;
+    try {
+      names = deviceNames(*audio);
+    } catch (RtAudioError& error) {
+      fail(error);
+    }
+    if (chooseDevice(names, device) < 0) {
+      std::cerr << "arborvance: no audio device matches \"" << device
+                << "\"; the devices are: " << joinDeviceNames(names) << std::endl;
+      endProcess();
+    }
+  }
+  RtAudioError error("", RtAudioError::UNSPECIFIED);
+  if (!openStream(*audio, true, &error)) fail(error);
+  std::cerr << "Buffer size defined by RtAudio: " << bufferFrames << std::endl;
+}
 
+bool MyAudio::openStream(RtAudio& library, bool announce, RtAudioError* error) {
   RtAudio::StreamParameters input;
-  input.deviceId = audio->getDefaultInputDevice();
+  input.deviceId = library.getDefaultInputDevice();
   input.nChannels = channels;
   input.firstChannel = 0;
   RtAudio::StreamParameters output;
-  output.deviceId = audio->getDefaultOutputDevice();
+  output.deviceId = library.getDefaultOutputDevice();
   output.nChannels = channels;
   output.firstChannel = 0;
+  if (!device.empty()) {
+    int id = -1;
+    try {
+      id = chooseDevice(deviceNames(library), device);
+      // An interface with inputs of its own serves both sides, as one
+      // device on one clock.
+      if (id >= 0 && library.getDeviceInfo(static_cast<unsigned int>(id)).inputChannels >= channels)
+        input.deviceId = static_cast<unsigned int>(id);
+    } catch (RtAudioError& listingError) {
+      *error = listingError;
+      return false;
+    }
+    if (id < 0) {
+      *error = RtAudioError("MyAudio: no audio device matches " + device, RtAudioError::INVALID_DEVICE);
+      return false;
+    }
+    output.deviceId = static_cast<unsigned int>(id);
+  }
 
   // Without an error callback the library throws its error on failure.
+  const unsigned int rate = static_cast<unsigned int>(sampleRate);
+  const unsigned int asked = bufferFrames;
   try {
-    audio->openStream(&output, &input, RTAUDIO_FLOAT64, static_cast<unsigned int>(sampleRate),
-                      &bufferFrames, callback, userData, nullptr);
-    std::cerr << "Buffer size defined by RtAudio: " << bufferFrames << std::endl;
-  } catch (RtAudioError& error) {
-    fail(error);
+    library.openStream(&output, &input, RTAUDIO_FLOAT64, rate, &bufferFrames, callback, userData, nullptr);
+    return true;
+  } catch (RtAudioError& duplexError) {
+    // A projector or an interface without inputs has no duplex stream, and
+    // the piece never reads its input: the output alone will do.
+    bufferFrames = asked;
+    try {
+      library.openStream(&output, nullptr, RTAUDIO_FLOAT64, rate, &bufferFrames, callback, userData, nullptr);
+    } catch (RtAudioError& outputError) {
+      *error = outputError;
+      return false;
+    }
+    if (announce)
+      std::cerr << "arborvance: no duplex stream (" << oneLine(duplexError.getMessage())
+                << "): playing through the output alone" << std::endl;
+    return true;
   }
 }
 
@@ -71,6 +147,28 @@ void MyAudio::start() {
   } catch (RtAudioError& error) {
     fail(error);
   }
+}
+
+bool MyAudio::reopen() {
+  if (callback == nullptr) return false;
+  stop();
+  RtAudio* fresh = nullptr;
+  try {
+    fresh = new RtAudio(audio != nullptr ? audio->getCurrentApi() : RtAudio::UNSPECIFIED);
+    fresh->showWarnings(false);
+    RtAudioError error("", RtAudioError::UNSPECIFIED);
+    if (fresh->getDeviceCount() == 0 || !openStream(*fresh, false, &error)) {
+      delete fresh;
+      return false;
+    }
+    fresh->startStream();
+  } catch (RtAudioError&) {
+    delete fresh;
+    return false;
+  }
+  delete audio;
+  audio = fresh;
+  return true;
 }
 
 void MyAudio::stop() {

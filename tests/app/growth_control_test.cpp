@@ -207,6 +207,33 @@ TEST_F(GrowthControlTest, TheNinthNoteTakesOverAVoiceAndTheOldReleaseFindsNothin
   EXPECT_EQ(level(), 3);
 }
 
+// A source that went away while a chord was held: every voice that held a
+// note goes into its release, no level is left, and play goes on from the
+// next voice.
+TEST_F(GrowthControlTest, ReleasingEveryNoteEndsAHeldChordAndItsGrowth) {
+  press(50);
+  release(50);
+  for (int note : {60, 62, 64, 65, 67, 69, 71}) press(note);
+  for (int v = 1; v < kVoices; ++v) ASSERT_TRUE(sounding(v)) << "voice " << v;
+  ASSERT_EQ(level(), 3);
+  releaseEveryNote();
+  EXPECT_TRUE(silent(0) || released(0)) << "voice 0 was released before";
+  for (int v = 1; v < kVoices; ++v) {
+    EXPECT_TRUE(released(v)) << "voice " << v;
+    EXPECT_EQ(g_soundNote[v], -1) << "voice " << v;
+  }
+  EXPECT_EQ(level(), 0);
+  g_growth = 0.25f;
+  for (int i = 0; i < 10; ++i) growthStep();
+  EXPECT_EQ(g_growth.load(), 0.25f) << "the tree grew on notes nobody holds";
+
+  release(64);
+  EXPECT_EQ(level(), 0);
+  press(72);
+  EXPECT_TRUE(sounding(0));
+  EXPECT_EQ(level(), 1);
+}
+
 TEST_F(GrowthControlTest, TwoNoteOnsInOneMessageSoundAtOnceOnTwoVoices) {
   send({0x90, 60, 100, 0x90, 62, 90});
   EXPECT_EQ(applied(0).sineFrequency(), static_cast<float>(440.0 * std::pow(2.0, -9 / 12.0)));

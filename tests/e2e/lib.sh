@@ -124,6 +124,8 @@ e2e_start_jack() {
 e2e_try_jack() {
   local pid channels=()
   [ -n "${E2E_JACK_CHANNELS:-}" ] && channels=(-C "$E2E_JACK_CHANNELS" -P "$E2E_JACK_CHANNELS")
+  # E2E_JACK_CAPTURE alone: a device with outputs and that many inputs.
+  [ -n "${E2E_JACK_CAPTURE:-}" ] && channels=(-C "$E2E_JACK_CAPTURE")
   E2E_LOGS+=("$E2E_WORK/jackd.log")
   jackd -n "$1" --no-realtime -d dummy -r "${E2E_JACK_RATE:-44100}" -p "$2" "${channels[@]}" \
     >"$E2E_WORK/jackd.log" 2>&1 &
@@ -136,6 +138,18 @@ e2e_try_jack() {
     return 1
   fi
   E2E_SERVER_PIDS+=("$pid")
+  E2E_JACK_PID=$pid
+}
+
+# e2e_stop_jack: ends the JACK server under its clients' feet, as a
+# desktop logging out does, and returns once it is gone.
+e2e_stop_jack() {
+  e2e_end "$E2E_JACK_PID" 20
+}
+
+# e2e_restart_jack: a JACK server again, under the name the last one had.
+e2e_restart_jack() {
+  e2e_try_jack "$JACK_DEFAULT_SERVER" 512 || e2e_fail "the JACK server could not be started again"
 }
 e2e_jack_up() { e2e_gone "$1" || e2e_jack_serves; }
 e2e_jack_serves() {
@@ -176,9 +190,10 @@ e2e_connected() {
 # the file descriptor stored in E2E_SENDER_FD_<NAME>.
 e2e_start_sender() {
   local name=$1 client=$2 port=$3 fifo="$E2E_WORK/$1.fifo" fd
+  rm -f "$fifo"
   mkfifo "$fifo"
   E2E_LOGS+=("$E2E_WORK/$name.log")
-  "$E2E_SENDER" --client "$client" --port "$port" <"$fifo" >"$E2E_WORK/$name.log" 2>&1 &
+  "$E2E_SENDER" --client "$client" --port "$port" <"$fifo" >>"$E2E_WORK/$name.log" 2>&1 &
   E2E_PIDS+=($!)
   printf -v "E2E_SENDER_PID_$name" '%s' "$!"
   exec {fd}>"$fifo"
@@ -196,6 +211,15 @@ e2e_stop_sender() {
   e2e_wait_until 10 e2e_port_gone "$2:$3" || e2e_fail "the sender $2:$3 did not go"
 }
 e2e_port_gone() { ! e2e_has_port "$1"; }
+
+# e2e_kill_sender NAME: the source goes at once, as an unplugged keyboard
+# does; e2e_start_sender with the same arguments brings it back.
+e2e_kill_sender() {
+  local pidvar="E2E_SENDER_PID_$1"
+  kill -KILL "${!pidvar}" 2>/dev/null
+  wait "${!pidvar}" 2>/dev/null
+  return 0
+}
 
 # e2e_send NAME LINE...: script lines for the sender NAME.
 e2e_send() {

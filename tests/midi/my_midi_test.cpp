@@ -165,6 +165,57 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{{kThrough0, kThrough1, {"keys", "out"}, {"pads", "out"}}, 2},
                       PortCase{{kThrough0}, 0}));
 
+// A part of a name, in any case, picks the source; the others stay unheard.
+TEST_F(MyMidiTest, OpensTheFirstSourceWhoseNameHoldsTheText) {
+  addSource({"alpha", "out"});
+  RtMidiOut& beta = addSource({"beta", "out"});
+  MyMidi midi;
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(midi.start(recordMessage, nullptr, "BET"));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(midi.sourceName(), "beta:out");
+  EXPECT_EQ(midi.backEndName(), "jack");
+  ASSERT_TRUE(awaitListening(beta));
+  Message alphaNote = {0x90, 60, 100};
+  Message betaNote = {0x90, 61, 100};
+  outs[0]->sendMessage(&alphaNote);
+  beta.sendMessage(&betaNote);
+  ASSERT_TRUE(awaitMessage(betaNote));
+  EXPECT_THAT(receivedSoFar(), ::testing::ElementsAre(betaNote));
+}
+
+// Once close returns nothing more arrives; open takes the exact name only.
+TEST_F(MyMidiTest, CloseStopsTheMessagesAndOpenTakesAnExactName) {
+  RtMidiOut& keys = addSource({"keys", "out"});
+  MyMidi midi;
+  startInput(midi);
+  ASSERT_TRUE(awaitListening(keys));
+  midi.close();
+  EXPECT_FALSE(midi.isOpen());
+  Message lost = {0x90, 62, 100};
+  keys.sendMessage(&lost);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(receivedSoFar().empty());
+
+  EXPECT_FALSE(midi.open("jack", "keys:ou"));
+  EXPECT_FALSE(midi.open("no such back end", "keys:out"));
+  EXPECT_FALSE(midi.isOpen());
+  ASSERT_TRUE(midi.open("jack", "keys:out"));
+  EXPECT_EQ(midi.sourceName(), "keys:out");
+  ASSERT_TRUE(awaitListening(keys));
+}
+
+TEST_F(MyMidiTest, WaitingWithoutASourceOpensNothing) {
+  MyMidi midi;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(midi.start(recordMessage, nullptr, "", true));
+  EXPECT_FALSE(midi.start(recordMessage, nullptr, "keys", true));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(midi.isOpen());
+  EXPECT_THAT(err, ::testing::HasSubstr("arborvance: no MIDI source yet: waiting for one\n"));
+  EXPECT_THAT(err, ::testing::HasSubstr("arborvance: no MIDI source matches \"keys\"; the sources are: none\n"));
+}
+
 TEST_F(MyMidiTest, PassesSystemExclusiveClockAndActiveSensing) {
   RtMidiOut& out = addSource({"keys", "out"});
   MyMidi midi;
@@ -187,6 +238,18 @@ TEST_F(MyMidiDeathTest, NoSourceEndsWithTheLibraryMessage) {
         midi.start(recordMessage, nullptr);
       },
       ::testing::ExitedWithCode(1), "MidiInJack::");
+}
+
+TEST_F(MyMidiDeathTest, NoMatchEndsWithOneLineNamingTheSources) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        addSource({"alpha", "out"});
+        MyMidi midi;
+        midi.start(recordMessage, nullptr, "zzz");
+      },
+      ::testing::ExitedWithCode(1),
+      ::testing::EndsWith("arborvance: no MIDI source matches \"zzz\"; the sources are: alpha:out\n"));
 }
 
 TEST_F(MyMidiTest, DestroyingANeverStartedInputIsHarmless) {

@@ -82,6 +82,55 @@ TEST(MyAudio, RunsADuplexStreamAtTheBufferSizeTheLibraryChose) {
   audio.stop();
 }
 
+// The output device by id or by a part of its name: JACK's one device is
+// "system".
+TEST(MyAudio, OpensTheOutputDeviceNamedByIdOrByAPartOfItsName) {
+  for (const char* device : {"0", "SYST"}) {
+    MyAudio audio(2, 44100.0f, 512);
+    ::testing::internal::CaptureStderr();
+    audio.setup(countingCallback, &marker, device);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(audio.isOpen()) << device;
+    EXPECT_THAT(err, ::testing::HasSubstr("Buffer size defined by RtAudio: ")) << device;
+    EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("output alone"))) << device;
+    audio.stop();
+    EXPECT_FALSE(audio.isOpen()) << device;
+  }
+}
+
+TEST(MyAudioDeathTest, ADeviceThatMatchesNothingEndsWithTheDevicesThereAre) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* device : {"hdmi", "1"}) {
+    EXPECT_EXIT(
+        {
+          MyAudio audio(2, 44100.0f, 512);
+          audio.setup(countingCallback, nullptr, device);
+        },
+        ::testing::ExitedWithCode(1),
+        ::testing::EndsWith(std::string("arborvance: no audio device matches \"") + device +
+                            "\"; the devices are: 0 system\n"));
+  }
+}
+
+// Beside a server whose device has no inputs (E2E_JACK_CAPTURE=0, see
+// tests/sound/CMakeLists.txt): one line, then a stream of output alone.
+TEST(MyAudioOutputOnly, PlaysThroughTheOutputAloneWhenDuplexFails) {
+  const char* capture = std::getenv("E2E_JACK_CAPTURE");
+  if (capture == nullptr || std::string(capture) != "0") GTEST_SKIP() << "needs a server without inputs";
+  MyAudio audio(2, 44100.0f, 512);
+  ::testing::internal::CaptureStderr();
+  audio.setup(countingCallback, &marker);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, ::testing::ContainsRegex("arborvance: no duplex stream \\(.+\\): playing through the output alone\n"));
+  ::testing::internal::CaptureStdout();
+  audio.start();
+  ::testing::internal::GetCapturedStdout();
+  for (int i = 0; i < 500 && seen.calls < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(seen.calls, 5) << "the callback did not run";
+  EXPECT_TRUE(seen.missingBuffer) << "an input buffer came with a stream of output alone";
+  audio.stop();
+}
+
 TEST(MyAudio, StopWithoutSetupDoesNothing) {
   MyAudio audio(2, 44100.0f, 512);
   audio.stop();

@@ -1,38 +1,27 @@
 // arborvance-probe: tells the start-up script whether the piece will find a
 // MIDI source and an audio device, the way the piece itself looks for them.
-//   arborvance-probe midi   exit 0 if a MIDI input source other than a
-//                           "Midi Through" loopback exists
-//   arborvance-probe audio  exit 0 if a duplex stream (2 channels, 44100 Hz,
-//                           64-bit float) opens on the default devices
+//   arborvance-probe midi [TEXT]  exit 0 if a MIDI input source other than a
+//                                 "Midi Through" loopback exists; with TEXT,
+//                                 one whose name contains it (any case)
+//   arborvance-probe audio        exit 0 if a stream (2 channels, 44100 Hz,
+//                                 64-bit float) opens on the default
+//                                 devices, duplex or output alone
 #include <rtaudio/RtAudio.h>
 #include <rtmidi/RtMidi.h>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "midi/my_midi.h"
+#include "midi/source_choice.h"
 
 namespace {
 
-void quiet(RtMidiError::Type, const std::string&, void*) {}
-
-bool midiSourceExists() {
-  std::vector<RtMidi::Api> apis;
-  RtMidi::getCompiledApi(apis);
-  for (RtMidi::Api api : apis) {
-    try {
-      RtMidiIn in(api, "ARBORVANCE probe");
-      in.setErrorCallback(quiet, nullptr);
-      for (unsigned int i = 0; i < in.getPortCount(); ++i)
-        if (!isMidiThrough(in.getPortName(i))) return true;
-    } catch (const RtMidiError&) {
-      // This system is not available here; try the next.
-    }
-  }
-  return false;
+bool midiSourceExists(const std::string& wanted) {
+  MidiSourceLister lister;
+  return chooseSource(lister.list(), wanted).found();
 }
 
 int silence(void* out, void*, unsigned int frames, double, RtAudioStreamStatus, void*) {
@@ -51,7 +40,13 @@ bool audioDeviceOpens() {
     in.deviceId = audio.getDefaultInputDevice();
     in.nChannels = 2;
     unsigned int frames = 512;
-    audio.openStream(&out, &in, RTAUDIO_FLOAT64, 44100, &frames, silence, nullptr);
+    try {
+      audio.openStream(&out, &in, RTAUDIO_FLOAT64, 44100, &frames, silence, nullptr);
+    } catch (const RtAudioError&) {
+      // The piece plays through the output alone when it must.
+      frames = 512;
+      audio.openStream(&out, nullptr, RTAUDIO_FLOAT64, 44100, &frames, silence, nullptr);
+    }
     audio.closeStream();
     return true;
   } catch (const RtAudioError&) {
@@ -62,8 +57,9 @@ bool audioDeviceOpens() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "midi") == 0) return midiSourceExists() ? 0 : 1;
+  if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "midi") == 0)
+    return midiSourceExists(argc == 3 ? argv[2] : "") ? 0 : 1;
   if (argc == 2 && std::strcmp(argv[1], "audio") == 0) return audioDeviceOpens() ? 0 : 1;
-  std::fprintf(stderr, "usage: arborvance-probe midi|audio\n");
+  std::fprintf(stderr, "usage: arborvance-probe midi [TEXT] | audio\n");
   return 2;
 }

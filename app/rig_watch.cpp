@@ -1,0 +1,45 @@
+#include "app/rig_watch.h"
+
+#include <chrono>
+#include <iostream>
+
+#include "app/growth_control.h"
+#include "midi/my_midi.h"
+#include "midi/source_watcher.h"
+#include "sound/my_audio.h"
+
+namespace {
+
+// Made once and kept for the whole run, as the input and the stream are.
+MidiSourceLister* lister = nullptr;
+SourceWatcher* watcher = nullptr;
+
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void startRigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted) {
+  if (watcher != nullptr) return;
+  WatchedRig rig;
+  if (midi != nullptr) {
+    lister = new MidiSourceLister;
+    rig.listSources = []() { return lister->list(); };
+    rig.openSource = [midi](const std::string& backEnd, const std::string& name) {
+      return midi->open(backEnd, name);
+    };
+    rig.closeSource = [midi]() { midi->close(); };
+    rig.forgetListing = []() { lister->reset(); };
+  }
+  rig.releaseNotes = releaseEveryNote;
+  rig.soundAlive = [&audio]() { return audio.isOpen(); };
+  rig.reopenSound = [&audio]() { return audio.reopen(); };
+  watcher = new SourceWatcher(rig, wanted, std::cerr);
+  if (midi != nullptr) watcher->watchFrom(midi->backEndName(), midi->sourceName());
+  watcher->start(secondsNow);
+}
+
+void stopRigWatch() {
+  if (watcher != nullptr) watcher->stop();
+}

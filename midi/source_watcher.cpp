@@ -1,0 +1,97 @@
+#include "midi/source_watcher.h"
+
+#include <chrono>
+#include <ostream>
+#include <utility>
+
+SourceWatcher::SourceWatcher(WatchedRig watchedRig, std::string wantedText, std::ostream& lines)
+    : rig(std::move(watchedRig)), wanted(std::move(wantedText)), log(lines) {}
+
+SourceWatcher::~SourceWatcher() { stop(); }
+
+void SourceWatcher::watchFrom(const std::string& sourceBackEnd, const std::string& sourceName) {
+  backEnd = sourceBackEnd;
+  name = sourceName;
+  isConnected = !name.empty();
+  everConnected = isConnected;
+}
+
+void SourceWatcher::check(double now) {
+  if (rig.soundAlive && !soundGone && !rig.soundAlive()) {
+    soundGone = true;
+    lastWaitingLine = now;
+    if (isConnected && rig.closeSource) rig.closeSource();
+    isConnected = false;
+    // No client of the dead server may be left in the process when the
+    // stream is made again: with one still alive, JACK's library gave the
+    // new stream no ports on the new server.
+    if (rig.forgetListing) rig.forgetListing();
+    rig.releaseNotes();
+    log << "arborvance: the sound server went away: every note released; waiting for it to come back"
+        << std::endl;
+  }
+  if (soundGone) {
+    if (!rig.reopenSound()) {
+      if (now - lastWaitingLine >= kWaitingLine) {
+        lastWaitingLine = now;
+        log << "arborvance: still waiting for the sound server" << std::endl;
+      }
+      return;
+    }
+    soundGone = false;
+    log << "arborvance: the sound server is back: the stream runs again" << std::endl;
+  }
+
+  if (!rig.listSources) return;
+  const std::vector<BackEndSources> listing = rig.listSources();
+  if (isConnected) {
+    if (findSource(listing, backEnd, name).found()) return;
+    loseSource("went away");
+  }
+  lookForSource(listing);
+}
+
+void SourceWatcher::loseSource(const char* why) {
+  rig.closeSource();
+  isConnected = false;
+  rig.releaseNotes();
+  log << "arborvance: the MIDI source " << name << ' ' << why
+      << ": every note released; waiting for it to come back" << std::endl;
+}
+
+void SourceWatcher::lookForSource(const std::vector<BackEndSources>& listing) {
+  SourcePlace place;
+  if (!name.empty()) place = findSource(listing, backEnd, name);
+  if (!place.found()) place = chooseSource(listing, wanted);
+  if (!place.found()) return;
+  const BackEndSources& found = listing[place.backEnd];
+  const std::string& foundName = found.names[place.index];
+  if (!rig.openSource(found.backEnd, foundName)) return;
+  const bool same = everConnected && foundName == name;
+  backEnd = found.backEnd;
+  name = foundName;
+  isConnected = true;
+  everConnected = true;
+  log << "arborvance: listening to the MIDI source " << name << (same ? " again" : "") << std::endl;
+}
+
+void SourceWatcher::start(std::function<double()> clock) {
+  stop();
+  stopping = false;
+  thread = std::thread([this, clock]() {
+    double next = clock();
+    while (!stopping) {
+      // Short sleeps, so stop never waits long for the thread.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const double now = clock();
+      if (now < next) continue;
+      next = now + kPeriod;
+      check(now);
+    }
+  });
+}
+
+void SourceWatcher::stop() {
+  stopping = true;
+  if (thread.joinable()) thread.join();
+}

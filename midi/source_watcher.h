@@ -1,0 +1,94 @@
+// The watcher of the MIDI source and of the sound server: one thread,
+// owned by main, that looks once a second whether the opened source is
+// still listed and the audio stream still open. Never the audio or the
+// MIDI thread: what it calls may wait on the libraries.
+//
+// A source that went away: the input is closed, every voice released and
+// the held-note count set to zero; once a source of the same name (with
+// --midi, any match; without, the first real source) is listed again, the
+// input is opened on it. A sound server that went away: the same release,
+// then the stream is reopened once a second until a server answers, with a
+// line once a minute meanwhile; the input follows as for a lost source.
+//
+// The voices take notes from one producer at a time. The release is given
+// only after closeSource has returned, and closing the library's input
+// joins its input thread (or closes its JACK client, whose process thread
+// ends first): every callback has happened before the release, and the
+// next open starts a new input thread after it. So the MIDI thread and the
+// watcher feed the note path in turn, never together.
+//
+// check runs on the watcher thread alone (or a test's); start and stop on
+// the main thread or the way out. stop is safe to call twice and before
+// start; it returns once the thread has ended.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "midi/source_choice.h"
+
+// What the watcher acts on: the real MIDI input and stream in the piece,
+// stand-ins in a test.
+struct WatchedRig {
+  // May be empty, with openSource and closeSource: then no source is
+  // watched (the notes come from elsewhere).
+  std::function<std::vector<BackEndSources>()> listSources;
+  std::function<bool(const std::string& backEnd, const std::string& name)> openSource;
+  // Returns once no MIDI callback can run any more.
+  std::function<void()> closeSource;
+  // Every voice released and the held-note count zero, the way a note-off
+  // goes.
+  std::function<void()> releaseNotes;
+  // May be empty: then the sound server is not watched.
+  std::function<bool()> soundAlive;
+  std::function<bool()> reopenSound;
+  // Lets go of the listing's own inputs, which belonged to the server that
+  // went away.
+  std::function<void()> forgetListing;
+};
+
+class SourceWatcher {
+ public:
+  static constexpr double kPeriod = 1.0;        // seconds between two looks
+  static constexpr double kWaitingLine = 60.0;  // seconds between two waiting lines
+
+  // `wanted`: --midi's text, or empty. Lines go to `log`.
+  SourceWatcher(WatchedRig rig, std::string wanted, std::ostream& log);
+  ~SourceWatcher();
+  SourceWatcher(const SourceWatcher&) = delete;
+  SourceWatcher& operator=(const SourceWatcher&) = delete;
+
+  // The source start-up opened; without one, the watcher waits for one.
+  void watchFrom(const std::string& backEnd, const std::string& name);
+  // One look at time `now` (seconds, any origin).
+  void check(double now);
+
+  bool connected() const { return isConnected; }
+  const std::string& sourceName() const { return name; }
+
+  // A look every kPeriod seconds of `clock` on a thread of its own.
+  void start(std::function<double()> clock);
+  void stop();
+
+ private:
+  void loseSource(const char* why);
+  void lookForSource(const std::vector<BackEndSources>& listing);
+
+  WatchedRig rig;
+  std::string wanted;
+  std::ostream& log;
+
+  bool isConnected = false;
+  bool everConnected = false;
+  std::string backEnd;  // of the source opened, or lost last
+  std::string name;
+  bool soundGone = false;
+  double lastWaitingLine = 0.0;
+
+  std::atomic<bool> stopping{false};
+  std::thread thread;
+};

@@ -1,0 +1,235 @@
+// The watcher's decisions, with the sources, the input and the stream
+// played by a stand-in that records what it was asked to do, and time
+// given by the test.
+
+#include "midi/source_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct FakeRig {
+  std::vector<BackEndSources> listing;
+  bool alive = true;
+  bool serverAnswers = false;
+  bool refuseOpen = false;
+  std::vector<std::string> calls;  // in order: "close", "release", "open NAME", ...
+
+  void show(std::vector<std::string> names) { listing = {{"jack", std::move(names)}}; }
+
+  WatchedRig rig(bool watchSound = true) {
+    WatchedRig r;
+    r.listSources = [this]() { return listing; };
+    r.openSource = [this](const std::string& backEnd, const std::string& name) {
+      calls.push_back("open " + backEnd + " " + name);
+      return !refuseOpen;
+    };
+    r.closeSource = [this]() { calls.push_back("close"); };
+    r.releaseNotes = [this]() { calls.push_back("release"); };
+    if (watchSound) {
+      r.soundAlive = [this]() { return alive; };
+      r.reopenSound = [this]() {
+        calls.push_back("reopen");
+        if (serverAnswers) alive = true;
+        return serverAnswers;
+      };
+      r.forgetListing = [this]() { calls.push_back("forget"); };
+    }
+    return r;
+  }
+  std::vector<std::string> taken() { return std::move(calls); }
+};
+
+std::vector<std::string> linesOf(std::ostringstream& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out.str());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  out.str("");
+  return lines;
+}
+
+using Calls = std::vector<std::string>;
+
+TEST(SourceWatcher, ALostSourceIsClosedBeforeItsNotesAreReleasedAndOpenedAgainWhenBack) {
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(), "", log);
+  fake.show({"keys:out"});
+  watcher.watchFrom("jack", "keys:out");
+
+  watcher.check(0.0);
+  EXPECT_EQ(fake.taken(), Calls{});
+  EXPECT_TRUE(linesOf(log).empty());
+
+  fake.show({});
+  watcher.check(1.0);
+  EXPECT_EQ(fake.taken(), (Calls{"close", "release"}));
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: the MIDI source keys:out went away: "
+                                                   "every note released; waiting for it to come back"});
+  EXPECT_FALSE(watcher.connected());
+
+  watcher.check(2.0);
+  EXPECT_EQ(fake.taken(), Calls{}) << "nothing to release twice, nothing to open";
+
+  fake.show({"keys:out"});
+  watcher.check(3.0);
+  EXPECT_EQ(fake.taken(), Calls{"open jack keys:out"});
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: listening to the MIDI source keys:out again"});
+  EXPECT_TRUE(watcher.connected());
+}
+
+// Which source a lost or missing one is replaced by.
+TEST(SourceWatcher, TheSourceOpenedInsteadFollowsTheNameThenTheRule) {
+  const struct {
+    const char* what;
+    const char* wanted;
+    const char* lost;  // empty: none was open at start
+    std::vector<std::string> listed;
+    const char* opened;  // empty: none
+  } cases[] = {
+      {"the same name first", "", "keys:out", {"alpha:out", "keys:out"}, "keys:out"},
+      {"else the first real source", "", "keys:out", {"Midi Through:Port-0", "pads:out"}, "pads:out"},
+      {"never a Midi Through port", "", "keys:out", {"Midi Through:Port-0"}, ""},
+      {"with a text, the same name first", "out", "keys:out", {"alpha:out", "keys:out"}, "keys:out"},
+      {"with a text, any match", "KEY", "keys:out", {"alpha:out", "Keystation:in"}, "Keystation:in"},
+      {"with a text, nothing else", "KEY", "keys:out", {"alpha:out"}, ""},
+      {"waiting, the first real source", "", "", {"Midi Through:Port-0", "beta:out"}, "beta:out"},
+      {"waiting, the first match", "bet", "", {"alpha:out", "beta:out"}, "beta:out"},
+      {"waiting, no match", "bet", "", {"alpha:out"}, ""},
+  };
+  for (const auto& c : cases) {
+    FakeRig fake;
+    std::ostringstream log;
+    SourceWatcher watcher(fake.rig(), c.wanted, log);
+    if (*c.lost != '\0') {
+      fake.show({c.lost});
+      watcher.watchFrom("jack", c.lost);
+      fake.show({});
+      watcher.check(0.0);
+    }
+    fake.taken();
+    fake.show(c.listed);
+    watcher.check(1.0);
+    const Calls expected = *c.opened == '\0' ? Calls{} : Calls{std::string("open jack ") + c.opened};
+    EXPECT_EQ(fake.taken(), expected) << c.what;
+    EXPECT_EQ(watcher.connected(), *c.opened != '\0') << c.what;
+  }
+}
+
+TEST(SourceWatcher, ARefusedOpenIsTriedAgainAtTheNextLook) {
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(), "", log);
+  fake.show({"keys:out"});
+  fake.refuseOpen = true;
+  watcher.check(0.0);
+  EXPECT_FALSE(watcher.connected());
+  EXPECT_TRUE(linesOf(log).empty());
+  fake.refuseOpen = false;
+  watcher.check(1.0);
+  EXPECT_EQ(fake.taken(), (Calls{"open jack keys:out", "open jack keys:out"}));
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: listening to the MIDI source keys:out"});
+}
+
+TEST(SourceWatcher, AGoneServerReleasesOnceWaitsWithALineAMinuteAndBringsBothBack) {
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(), "", log);
+  fake.show({"keys:out"});
+  watcher.watchFrom("jack", "keys:out");
+
+  fake.alive = false;
+  fake.show({});
+  watcher.check(10.0);
+  EXPECT_EQ(fake.taken(), (Calls{"close", "forget", "release", "reopen"}));
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: the sound server went away: every note "
+                                                   "released; waiting for it to come back"});
+
+  std::vector<std::string> waiting;
+  for (double t = 11.0; t <= 135.0; t += 1.0) {
+    watcher.check(t);
+    for (const std::string& line : linesOf(log)) waiting.push_back(line);
+  }
+  EXPECT_EQ(waiting, std::vector<std::string>(2, "arborvance: still waiting for the sound server"))
+      << "a line at 70 s and at 130 s";
+  Calls calls = fake.taken();
+  EXPECT_EQ(calls, Calls(calls.size(), "reopen")) << "nothing but reopening while it waits";
+
+  fake.serverAnswers = true;
+  fake.show({"keys:out"});
+  watcher.check(136.0);
+  EXPECT_EQ(fake.taken(), (Calls{"reopen", "open jack keys:out"}));
+  EXPECT_EQ(linesOf(log),
+            (std::vector<std::string>{"arborvance: the sound server is back: the stream runs again",
+                                      "arborvance: listening to the MIDI source keys:out again"}));
+}
+
+TEST(SourceWatcher, WithoutASoundWatchOnlyTheSourceIsWatched) {
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(false), "", log);
+  fake.alive = false;
+  fake.show({"keys:out"});
+  watcher.watchFrom("jack", "keys:out");
+  watcher.check(0.0);
+  EXPECT_EQ(fake.taken(), Calls{});
+}
+
+// Notes from a file: the server is watched, no source is opened or closed.
+TEST(SourceWatcher, WithoutASourceWatchOnlyTheSoundServerIsWatched) {
+  FakeRig fake;
+  std::ostringstream log;
+  WatchedRig rig = fake.rig();
+  rig.listSources = nullptr;
+  rig.openSource = nullptr;
+  rig.closeSource = nullptr;
+  rig.forgetListing = nullptr;
+  SourceWatcher watcher(rig, "", log);
+  fake.show({"keys:out"});
+  watcher.check(0.0);
+  EXPECT_EQ(fake.taken(), Calls{});
+  fake.alive = false;
+  watcher.check(1.0);
+  fake.serverAnswers = true;
+  watcher.check(2.0);
+  EXPECT_EQ(fake.taken(), (Calls{"release", "reopen", "reopen"}));
+  EXPECT_EQ(linesOf(log).size(), 2u);
+}
+
+// The thread looks once a period of the clock it is given, and stop ends it.
+TEST(SourceWatcher, TheThreadLooksOncePerPeriodOfItsClockAndStops) {
+  std::atomic<int> looks{0};
+  std::atomic<double> now{0.0};
+  WatchedRig rig;
+  rig.listSources = [&looks]() {
+    ++looks;
+    return std::vector<BackEndSources>{};
+  };
+  rig.openSource = [](const std::string&, const std::string&) { return false; };
+  rig.closeSource = []() {};
+  rig.releaseNotes = []() {};
+  std::ostringstream log;
+  SourceWatcher watcher(rig, "", log);
+  watcher.start([&now]() { return now.load(); });
+  // Time stands still: at most the first look.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int still = looks;
+  EXPECT_LE(still, 1);
+  for (int second = 1; second <= 3; ++second) {
+    now = second * SourceWatcher::kPeriod;
+    for (int i = 0; i < 500 && looks < still + second; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  watcher.stop();
+  EXPECT_EQ(looks, still + 3);
+  watcher.stop();
+}
+
+}  // namespace
