@@ -25,6 +25,11 @@ void startRigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted) {
   WatchedRig rig;
   if (midi != nullptr) {
     lister = new MidiSourceLister;
+    // The first listing makes the lister's inputs, and a back end that
+    // cannot be opened complains then: here, during start-up, rather than
+    // from the watcher's thread after a later step has reported its own
+    // failure as the last line.
+    lister->list();
     rig.listSources = []() { return lister->list(); };
     rig.openSource = [midi](const std::string& backEnd, const std::string& name) {
       return midi->open(backEnd, name);

@@ -45,14 +45,17 @@ esac
 summary=$(grep -E "^Recorded [0-9.]+ s \([0-9]+ frames\) to $take, [0-9]+ frames dropped$" "$E2E_WORK/piece.err") ||
   e2e_fail "no line saying what was recorded"
 e2e_log "$summary"
+[[ $summary == *", 0 frames dropped" ]] || e2e_fail "the recorder dropped frames"
 "$E2E_PROBE" "$take" complete >"$E2E_WORK/complete.txt" || e2e_fail "the recording cannot be read"
 sed 's/^/  complete: /' "$E2E_WORK/complete.txt" >&2
 e2e_check "$(e2e_value "$E2E_WORK/complete.txt" complete) == 1" "the recording's header does not fit its data"
 e2e_probe match match "$take"
 share=$(e2e_value "$E2E_WORK/match.txt" matchshare)
 # A period the server passed before the piece had filled its ports (a busy
-# machine, no real-time priority) differs in JACK's recording alone.
+# machine, no real-time priority) differs in JACK's recording alone, and
+# shifts what follows there by a period; the piece's own file dropped nothing.
 e2e_check "$share >= 0.98" "the recording differs from what JACK heard"
+e2e_log "realigned after $(e2e_value "$E2E_WORK/match.txt" realigned) late periods"
 e2e_check "$(e2e_value "$E2E_WORK/match.txt" coverage) == 1" "the recording ends before JACK's does"
 e2e_no_sanitizer_report
 e2e_log "pass: ended by $ending with status $expected, $share of JACK's frames alike"

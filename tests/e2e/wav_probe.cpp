@@ -14,7 +14,8 @@
 //   wav_probe FILE match OTHER          OTHER against FILE from FILE's onset,
 //                                       aligned on the first loud sample: the
 //                                       share of frames alike within 16-bit
-//                                       rounding, and how much of FILE it covers
+//                                       rounding, and how much of FILE it covers;
+//                                       realigned by whole periods after an xrun
 //   wav_probe FILE complete             whether the header's sizes are those of
 //                                       the file (a recording finished in time)
 //   wav_probe FILE loudest W            the RMS of the loudest window of W
@@ -116,6 +117,11 @@ long loudFrame(const Wav& wav, double above) {
       if (std::fabs(wav.samples[c][f]) > above) return static_cast<long>(f);
   return -1;
 }
+
+// The server's period in the end-to-end runs, and the largest shift, in
+// periods, that a late period can leave between two recordings of one run.
+constexpr long kPeriod = 512;
+constexpr long kMostShift = 8;
 
 // Frames of `a` from `from` against those of `b` `offset` frames later.
 struct Match {
@@ -308,11 +314,39 @@ int main(int argc, char** argv) {
         best = b - a + d;
       }
     }
-    const Match m = compare(wav, other, best, a, wav.frames());
+    // A period that the server passed while the piece was late (an xrun)
+    // is in one recording and not the other, which shifts all that follows
+    // by whole periods: period by period, where the offset so far no longer
+    // fits, the nearest shift by whole periods that fits the period whole
+    // is taken instead.
+    const long offset = best;
+    Match m;
+    std::size_t realigned = 0;
+    for (std::size_t from = static_cast<std::size_t>(a); from < wav.frames(); from += kPeriod) {
+      const std::size_t to = std::min(wav.frames(), from + kPeriod);
+      Match piece = compare(wav, other, best, from, to);
+      if (piece.alike < piece.compared) {
+        for (long k = 1; k <= kMostShift && piece.alike < piece.compared; ++k) {
+          for (long shift : {k * kPeriod, -k * kPeriod}) {
+            const Match tried = compare(wav, other, best + shift, from, to);
+            if (tried.compared == to - from && tried.alike == tried.compared) {
+              best += shift;
+              piece = tried;
+              ++realigned;
+              break;
+            }
+          }
+        }
+      }
+      m.compared += piece.compared;
+      m.alike += piece.alike;
+      m.most = std::fmax(m.most, piece.most);
+    }
     const std::size_t span = wav.frames() - a;
-    std::cout << "offset " << best << "\ncompared " << m.compared << "\nmatchshare "
+    std::cout << "offset " << offset << "\ncompared " << m.compared << "\nmatchshare "
               << (m.compared == 0 ? 0.0 : static_cast<double>(m.alike) / m.compared) << "\ncoverage "
-              << static_cast<double>(m.compared) / span << "\nmaxdiff " << m.most << "\n";
+              << static_cast<double>(m.compared) / span << "\nmaxdiff " << m.most << "\nrealigned "
+              << realigned << "\n";
   } else if (what == "loudest" && argc == 4) {
     const std::size_t width = static_cast<std::size_t>(std::strtod(argv[3], nullptr) * wav.rate);
     if (width < 2 || width > wav.frames()) die(std::string("bad window ") + argv[3]);
