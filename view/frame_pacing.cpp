@@ -22,6 +22,10 @@ double seconds() {
 // Between timer ticks no idle callback runs, so the window library sleeps
 // in its wait for events instead of drawing.
 void tick(int) {
+  // A timer that falls due in the loop's pass that closes the window finds
+  // no window: asking it for a frame then would end the process from
+  // inside the window library, past the piece's own way out.
+  if (glutGetWindow() == 0) return;
   const double now = seconds();
   if (timer->due(now)) glutPostRedisplay();
   glutTimerFunc(static_cast<unsigned>(timer->millisecondsToNext(now)), tick, 0);
