@@ -1,6 +1,7 @@
 #include "app/rig_watch.h"
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 
 #include "app/growth_control.h"
@@ -37,7 +38,11 @@ void startRigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted) {
     rig.closeSource = [midi]() { midi->close(); };
     rig.forgetListing = []() { lister->reset(); };
   }
-  rig.releaseNotes = releaseEveryNote;
+  // The notes' one producer is the input's thread, which the watcher closes
+  // before it releases them. A MIDI file's player goes on delivering its
+  // own note-offs whatever the server does, and is that producer then: the
+  // watcher leaves its notes alone.
+  rig.releaseNotes = midi != nullptr ? std::function<void()>(releaseEveryNote) : [] {};
   rig.soundAlive = [&audio]() { return audio.isOpen(); };
   rig.reopenSound = [&audio]() { return audio.reopen(); };
   watcher = new SourceWatcher(rig, wanted, std::cerr);
