@@ -11,8 +11,7 @@ e2e_start_sender keys keys out
 play_channel_five() {
   e2e_record "$E2E_WORK/out.wav" 3 "$E2E_OUT_L" "$E2E_OUT_R"
   e2e_send keys 'wait 0.5' 'raw 94 45 64' 'wait 1.5' 'raw 84 45 00'
-  e2e_wait_exit "$E2E_REC_PID" 30
-  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "the recorder failed"
+  e2e_recorded 30
   e2e_probe "$1" rms 0 end
 }
 

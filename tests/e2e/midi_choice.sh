@@ -15,8 +15,7 @@ e2e_connected alpha:out "$E2E_MIDI_IN" && e2e_fail "the piece listens to alpha:o
 e2e_record "$E2E_WORK/out.wav" 5 "$E2E_OUT_L" "$E2E_OUT_R"
 e2e_send alpha 'wait 0.5' 'on 76 100' 'wait 3' 'off 76'
 e2e_send beta 'wait 1' 'on 69 100' 'wait 2' 'off 69'
-e2e_wait_exit "$E2E_REC_PID" 30
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "the recorder failed"
+e2e_recorded 30
 
 e2e_probe held tones onset+0.3 onset+1.5 440 110 659.26 164.81
 t440=$(e2e_value "$E2E_WORK/held.txt" tone440)

@@ -52,8 +52,7 @@ e2e_has_port "$E2E_MIDI_IN" && e2e_fail "a MIDI port was opened for the file"
 
 # The first note starts 3 s into the file, after the stream runs.
 e2e_record "$work/out.wav" 8 "$E2E_OUT_L" "$E2E_OUT_R"
-e2e_wait_exit "$E2E_REC_PID" 30
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "the recorder failed"
+e2e_recorded 30
 
 e2e_probe onset onset
 onset=$(e2e_value "$work/onset.txt" onset_seconds)
@@ -89,7 +88,7 @@ e2e_start_program piece "$E2E_SOUNDS" env ARBORVANCE_MIDI_FILE_DELAY=1 "$E2E_PIE
 e2e_wait_until 30 file_piece_ready || e2e_fail "the looping piece did not start its stream"
 grep -qx 'MIDI file: 2 messages, 1.500 s, looped' "$work/piece.err" || e2e_fail "no length line for the loop"
 e2e_record "$work/out.wav" 6 "$E2E_OUT_L" "$E2E_OUT_R"
-e2e_wait_exit "$E2E_REC_PID" 30
+e2e_recorded 30
 e2e_probe loop_onset onset
 # The last pass's reverb is still there, far below the new note's peak.
 rises=()

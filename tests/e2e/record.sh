@@ -30,8 +30,7 @@ e2e_play_from_keys "$@" --record "$take"
 e2e_record "$E2E_WORK/out.wav" 6 "$E2E_OUT_L" "$E2E_OUT_R"
 e2e_send keys 'wait 0.5' 'on 69 90' 'on 64 80' 'wait 1.5' 'off 69' 'off 64' \
   'on 60 100' 'on 67 70' 'on 72 60' 'wait 1' 'off 60' 'off 67' 'off 72'
-e2e_wait_exit "$E2E_REC_PID" 30
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "the JACK recorder failed"
+e2e_recorded 30
 
 case $ending in
   q) e2e_quit 30 ;;

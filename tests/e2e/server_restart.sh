@@ -27,8 +27,7 @@ grep -qx 'arborvance: listening to the MIDI source keys:out again' "$err" || e2e
 # as any release does. Then a new note.
 e2e_record "$E2E_WORK/out.wav" 6 "$E2E_OUT_L" "$E2E_OUT_R"
 e2e_send keys 'wait 4' 'on 81 100' 'wait 1.5' 'off 81'
-e2e_wait_exit "$E2E_REC_PID" 30
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "the recorder failed"
+e2e_recorded 30
 e2e_probe early rms 0 0.8
 e2e_probe late rms 3 3.8
 e2e_probe tones tones 4.3 5.3 880 220

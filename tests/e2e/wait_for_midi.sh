@@ -17,8 +17,7 @@ e2e_wait_until 10 grep -qx 'arborvance: listening to the MIDI source keys:out' "
 e2e_wait_until 10 e2e_connected keys:out "$E2E_MIDI_IN" || e2e_fail "the piece does not listen to keys:out"
 e2e_record "$E2E_WORK/out.wav" 3 "$E2E_OUT_L" "$E2E_OUT_R"
 e2e_send keys 'wait 0.5' 'on 69 64' 'wait 1.5' 'off 69'
-e2e_wait_exit "$E2E_REC_PID" 30
-[ "$E2E_STATUS" -eq 0 ] || e2e_fail "the recorder failed"
+e2e_recorded 30
 e2e_probe tones tones onset+0.3 onset+1.2 440 110
 e2e_check "$(e2e_value "$E2E_WORK/tones.txt" tone440) > 0.001" "the note is not heard"
 e2e_log "pass: waited, then played from keys:out"
