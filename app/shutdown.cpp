@@ -23,11 +23,17 @@ thread_local bool runningSteps = false;
   _exit(status);
 }
 
+// SIGINT and SIGTERM, less one the piece was started with ignored: a
+// blocked signal is kept pending even when ignored, and sigwait would take
+// it.
 sigset_t stopSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
+  for (int signal : {SIGINT, SIGTERM}) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, signal);
+  }
   return set;
 }
 

@@ -127,6 +127,25 @@ TEST_P(StopSignals, DuringAQuitAlreadyUnderWayEndAtOnce) {
       ::testing::ExitedWithCode(s.status), "^quitting\n$");
 }
 
+// A script's background job starts with SIGINT ignored: it stays so, and
+// SIGTERM still ends the piece.
+TEST_F(Shutdown, ASignalIgnoredAtStartStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        signal(SIGINT, SIG_IGN);
+        watchStopSignals();
+        addShutdownStep([] { say("stopped"); });
+        kill(getpid(), SIGINT);
+        // Time for a SIGINT that was taken to end the process first; with
+        // it ignored, nothing waits for it.
+        usleep(300000);
+        say("still here");
+        kill(getpid(), SIGTERM);
+        waitToBeEnded();
+      },
+      ::testing::ExitedWithCode(143), "^still here\nstopped\n$");
+}
+
 INSTANTIATE_TEST_SUITE_P(IntAndTerm, StopSignals,
                          ::testing::Values(StopSignal{SIGINT, 130, "SIGINT"},
                                            StopSignal{SIGTERM, 143, "SIGTERM"}),
