@@ -4,20 +4,18 @@
 #include <iostream>
 #include <vector>
 
-#include "sound/device_choice.h"
-
 #include "app/shutdown.h"
+#include "sound/device_choice.h"
 
 namespace {
 
 // The stream is set up once the MIDI input delivers: exit() would run the
 // static destructors (the event queue, the library's sine table) while the
-// callbacks still use them. The shutdown steps close the input first.
-[[noreturn]] void endProcess() { shutDown(1); }
-
+// callbacks still use them, so every failure here ends through the shutdown
+// steps, which close the input first.
 [[noreturn]] void fail(const RtAudioError& error) {
   error.printMessage();
-  endProcess();
+  shutDown(1);
 }
 
 // The library's messages may end in blank lines; one line is wanted here.
@@ -56,7 +54,7 @@ MyAudio::~MyAudio() {
 void MyAudio::setup(RtAudioCallback streamCallback, void* streamUserData, const std::string& outputDevice) {
   if (streamCallback == nullptr) {
     std::cerr << "No callback provided!" << std::endl;
-    endProcess();
+    shutDown(1);
   }
   callback = streamCallback;
   userData = streamUserData;
@@ -68,7 +66,7 @@ void MyAudio::setup(RtAudioCallback streamCallback, void* streamUserData, const 
   }
   if (audio->getDeviceCount() == 0) {
     std::cout << "no audio devices found!" << std::endl;
-    endProcess();
+    shutDown(1);
   }
   audio->showWarnings(true);
   if (!device.empty()) {
@@ -81,7 +79,7 @@ void MyAudio::setup(RtAudioCallback streamCallback, void* streamUserData, const 
     if (chooseDevice(names, device) < 0) {
       std::cerr << "arborvance: no audio device matches \"" << device
                 << "\"; the devices are: " << joinDeviceNames(names) << std::endl;
-      endProcess();
+      shutDown(1);
     }
   }
   RtAudioError error("", RtAudioError::UNSPECIFIED);
