@@ -19,6 +19,7 @@
 #include "app/rig_watch.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "core/failure.h"
 #include "sound/audio_callback.h"
 #include "sound/my_audio.h"
 #include "sound/synthetizer.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   setListenChannel(options.channel);
   loadMidiFile(options, std::getenv("ARBORVANCE_MIDI_FILE_DELAY"));
   watchStopSignals();
+  setFailureEnd(shutDown);
   Recorder* recorder = startRecording(options.record);
 
   stk::Thread growthThread;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/shutdown.h"
+#include "core/failure.h"
 #include "tree/depth_vals.h"
 #include "tree/draw_mode.h"
 #include "tree/matrix_stack.h"
@@ -70,7 +70,7 @@ void cylinder(double height, const char* failure) {
   GLUquadric* quadric = gluNewQuadric();
   if (quadric == nullptr) {
     std::fprintf(stderr, "%s\n", failure);
-    shutDown(1);
+    endOnFailure(1);
   }
   gluQuadricDrawStyle(quadric, GLU_FILL);
   gluCylinder(quadric, kSegmentRadius, kSegmentRadius, height, 8, 8);
@@ -138,7 +138,7 @@ void Tree::drawCopies() {
     case 2: turns = kStrangeTurns; copies = 5; break;
     default:
       std::fprintf(stderr, "We really should not be here.\n");
-      shutDown(1);
+      endOnFailure(1);
   }
 
   for (int c = 0; c < copies; ++c) {

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/support/exit_on_failure.h"
 #include "tests/support/gl_recorder.h"
 #include "tests/tree/tree_test_access.h"
 #include "tree/draw_mode.h"
@@ -435,6 +436,7 @@ TEST(TreeDeath, FullSegmentWithoutAQuadricEndsTheProgram) {
   makeTree(t, 1);
   EXPECT_EXIT(
       {
+        endFailuresWithTheirStatus();
         glrec::reset();
         glrec::failQuadrics(true);
         t.draw(2);
@@ -448,6 +450,7 @@ TEST(TreeDeath, GrowingSegmentWithoutAQuadricEndsTheProgram) {
   makeTree(t, 1);
   EXPECT_EXIT(
       {
+        endFailuresWithTheirStatus();
         glrec::reset();
         glrec::failQuadrics(true);
         t.draw(1);
@@ -461,6 +464,7 @@ TEST(TreeDeath, UnknownTypeEndsTheProgram) {
   makeTree(t, 3);
   EXPECT_EXIT(
       {
+        endFailuresWithTheirStatus();
         glrec::reset();
         t.draw(1);
       },

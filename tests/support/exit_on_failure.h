@@ -1,0 +1,16 @@
+// For tests that watch a module end the process: the way out the program
+// gives, less its stop steps, so the status and the output can be checked.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/failure.h"
+
+inline void exitWithStatus(int status) {
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+inline void endFailuresWithTheirStatus() { setFailureEnd(exitWithStatus); }
