@@ -2,8 +2,13 @@
 
 #include <GL/freeglut.h>
 
+#include <string>
+#include <vector>
+
 #include "app/frame.h"
+#include "app/options.h"
 #include "view/camera.h"
+#include "view/full_screen.h"
 #include "view/window.h"
 
 int openLandscapeWindow() {
@@ -15,4 +20,19 @@ int openLandscapeWindow() {
   glutDisplayFunc(displayFunc);
   initialize();
   return window;
+}
+
+void openWindow(const Options& options) {
+  // The window library may keep pointers into its arguments: they last the run.
+  static std::vector<std::string> args;
+  args = options.glutArgs;
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  int argc = static_cast<int>(argv.size());
+  glutInit(&argc, argv.data());
+  // Closing the window returns from the main loop, so the piece ends through
+  // its shutdown steps instead of exiting from inside the window library.
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+  openLandscapeWindow();
+  if (options.fullscreen) setFullScreen(true);
 }

@@ -5,3 +5,9 @@
 // with depth, shows frames through displayFunc and sets the GL state they
 // need. glutInit must have run. Returns the window's id.
 int openLandscapeWindow();
+
+struct Options;
+// The piece's own start of the window library and its window: GLUT's X
+// options, closing the window as a way out through the stop steps, full
+// screen if asked for.
+void openWindow(const Options& options);

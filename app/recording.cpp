@@ -4,33 +4,27 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/shutdown.h"
+#include "core/failure.h"
 #include "sound/recorder.h"
+#include "sound/sample_rate.h"
 
-namespace {
-
-void finish(Recorder* recorder, const std::string& path) {
-  recorder->stop();
-  const double seconds = static_cast<double>(recorder->framesWritten()) / 44100.0;
-  std::fprintf(stderr, "Recorded %.2f s (%" PRIu64 " frames) to %s, %" PRIu64 " frames dropped\n",
-               seconds, recorder->framesWritten(), path.c_str(), recorder->framesDropped());
-  if (!recorder->failure().empty())
-    std::fprintf(stderr, "The recording %s is cut short: %s\n", path.c_str(),
-                 recorder->failure().c_str());
-}
-
-}  // namespace
-
-Recorder* startRecording(const std::string& path) {
-  if (path.empty()) return nullptr;
-  Recorder* recorder = nullptr;
+std::unique_ptr<Recorder> startRecording(const std::string& path) {
+  std::unique_ptr<Recorder> recorder;
   try {
-    recorder = new Recorder(openWavSink(path));
+    recorder = std::make_unique<Recorder>(openWavSink(path));
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "arborvance: %s\n", error.what());
-    shutDown(1);
+    throw StartupError(std::string("arborvance: ") + error.what() + "\n");
   }
   recorder->start();
-  addShutdownStep([recorder, path] { finish(recorder, recordingFileName(path)); });
   return recorder;
+}
+
+void finishRecording(Recorder& recorder, const std::string& path) {
+  recorder.stop();
+  const std::string name = recordingFileName(path);
+  const double seconds = static_cast<double>(recorder.framesWritten()) / kSampleRate;
+  std::fprintf(stderr, "Recorded %.2f s (%" PRIu64 " frames) to %s, %" PRIu64 " frames dropped\n",
+               seconds, recorder.framesWritten(), name.c_str(), recorder.framesDropped());
+  if (!recorder.failure().empty())
+    std::fprintf(stderr, "The recording %s is cut short: %s\n", name.c_str(), recorder.failure().c_str());
 }

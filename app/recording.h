@@ -1,14 +1,15 @@
 // --record: the recording of the piece's output, made before any stream
-// runs and finished by the shutdown steps.
+// runs and finished on the way out.
 #pragma once
 
+#include <memory>
 #include <string>
 
 class Recorder;
 
-// With an empty path, nothing and null. Otherwise creates the file, starts
-// the writer and adds its stop step; the step writes the rest, closes the
-// file and prints one line with the frames written and dropped. A file that
-// cannot be created: one line on standard error, status 1, before anything
-// else has started. Returns the recorder for the audio callback.
-Recorder* startRecording(const std::string& path);
+// Creates the file and starts the writer. A file that cannot be created
+// throws a StartupError with one line, status 1.
+std::unique_ptr<Recorder> startRecording(const std::string& path);
+// Writes the rest, closes the file and prints one line with the frames
+// written and dropped (and one more if the file was cut short).
+void finishRecording(Recorder& recorder, const std::string& path);

@@ -1,17 +1,38 @@
 // The watch over the rig: the source watcher (midi/source_watcher.h) bound
-// to the piece's MIDI input, audio stream and voices.
+// to the piece's MIDI input, audio stream and voices, with the listing of
+// sources it looks at. Owned by the rig (app/rig.h), for the whole run.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "core/clock.h"
+
+class MidiSourceLister;
 class MyAudio;
 class MyMidi;
+class SourceWatcher;
 
-// Starts the watcher thread once the input and the stream are up; `midi`
-// may have no source yet (--wait-for-midi), or be null when the notes come
-// from no port: then only the sound server is watched. `wanted` is
-// --midi's text.
-void startRigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted);
-// Ends the watcher thread; safe to call twice or without a start. It must
-// come before the stream and the input are stopped, which it would reopen.
-void stopRigWatch();
+class RigWatch {
+ public:
+  // `midi` may have no source yet (--wait-for-midi), or be null when the
+  // notes come from no port: then only the sound server is watched.
+  // `wanted` is --midi's text.
+  RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Clock& clock);
+  ~RigWatch();
+  RigWatch(const RigWatch&) = delete;
+  RigWatch& operator=(const RigWatch&) = delete;
+
+  // Starts the watcher's thread. The first listing is made here, during
+  // start-up, so a back end that cannot be opened complains now, not from
+  // the watcher's thread after a later step has reported its own failure.
+  void start();
+  // Ends the thread; safe to call twice or without a start. It must come
+  // before the stream and the input are stopped, which it would reopen.
+  void stop();
+
+ private:
+  Clock& clock;
+  std::unique_ptr<MidiSourceLister> lister;
+  std::unique_ptr<SourceWatcher> watcher;
+};

@@ -3,9 +3,9 @@
 #include <stk/MidiFileIn.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -136,43 +136,48 @@ bool readMidiSchedule(const std::string& path, MidiSchedule& schedule, std::stri
   return true;
 }
 
-PlayerClock steadyClock() {
-  return PlayerClock{
-      [] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-      },
-      [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }};
+SchedulePlayback::SchedulePlayback(const MidiSchedule& played, bool looped, double start)
+    : schedule(played),
+      loop(looped),
+      pass(std::max(played.length, kShortestPass)),
+      origin(start),
+      previous(start) {}
+
+double SchedulePlayback::nextDue() const {
+  if (next >= schedule.messages.size()) return std::numeric_limits<double>::infinity();
+  return origin + schedule.messages[next].seconds;
 }
 
-void playSchedule(const MidiSchedule& schedule, bool loop, double delay, const PlayerClock& clock,
-                  const std::atomic<bool>& stop, MidiDeliver deliver, void* userData) {
-  if (schedule.messages.empty()) return;
-  const double pass = std::max(schedule.length, kShortestPass);
-  double origin = clock.now() + delay;
-  double previous = origin;
-  std::vector<unsigned char> message;
-  do {
-    for (const ScheduledMessage& m : schedule.messages) {
-      // Each time counts from the pass's start, not from the last message,
-      // so late wake-ups do not add up over a long file or many passes.
-      const double due = origin + m.seconds;
-      for (;;) {
-        if (stop.load(std::memory_order_acquire)) return;
-        const double left = due - clock.now();
-        if (left <= 0.0) break;
-        clock.sleepFor(std::min(left, MidiFilePlayer::kStopPoll));
-      }
-      message = m.bytes;
-      const double now = clock.now();
-      deliver(now - previous, &message, userData);
-      previous = now;
-    }
+void SchedulePlayback::deliverNext(double now, MidiDeliver deliver, void* userData) {
+  if (next >= schedule.messages.size()) return;
+  message = schedule.messages[next].bytes;
+  deliver(now - previous, &message, userData);
+  previous = now;
+  if (++next == schedule.messages.size() && loop) {
+    next = 0;
     origin += pass;
-  } while (loop);
+  }
 }
 
-MidiFilePlayer::MidiFilePlayer(MidiSchedule schedule, bool loop, double delay, PlayerClock clock)
-    : schedule_(std::move(schedule)), loop_(loop), delay_(delay), clock_(std::move(clock)) {}
+void playSchedule(const MidiSchedule& schedule, bool loop, double delay, Clock& clock,
+                  const std::atomic<bool>& stop, MidiDeliver deliver, void* userData) {
+  SchedulePlayback playback(schedule, loop, clock.now() + delay);
+  for (;;) {
+    const double due = playback.nextDue();
+    if (due == std::numeric_limits<double>::infinity()) return;
+    for (;;) {
+      if (stop.load(std::memory_order_acquire)) return;
+      const double now = clock.now();
+      if (now >= due) break;
+      // Short sleeps, so a stop request is seen soon wherever it falls.
+      clock.sleepUntil(std::min(due, now + MidiFilePlayer::kStopPoll));
+    }
+    playback.deliverNext(clock.now(), deliver, userData);
+  }
+}
+
+MidiFilePlayer::MidiFilePlayer(MidiSchedule schedule, bool loop, double delay, Clock& clock)
+    : schedule_(std::move(schedule)), loop_(loop), delay_(delay), clock_(clock) {}
 
 MidiFilePlayer::~MidiFilePlayer() { stop(); }
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
+
 struct ScheduledMessage {
   double seconds;                    // from the start of the file
   std::vector<unsigned char> bytes;  // one channel message, status byte first
@@ -24,22 +26,40 @@ struct MidiSchedule {
 // truncated or malformed file; `schedule` is then left empty.
 bool readMidiSchedule(const std::string& path, MidiSchedule& schedule, std::string& error);
 
-// The player's time: seconds from any fixed point, and a sleep of at most
-// the given length. Tests give one that only counts.
-struct PlayerClock {
-  std::function<double()> now;
-  std::function<void(double seconds)> sleepFor;
-};
-PlayerClock steadyClock();
-
 // Where a message goes: the signature of a MIDI port's callback, with the
 // seconds since the previous message as its time stamp.
 using MidiDeliver = void (*)(double timeStamp, std::vector<unsigned char>* message, void* userData);
 
+// A schedule played from a moment of some clock: each message falls due
+// at that moment plus its time (plus the length of a pass, times the
+// passes before, with `loop`), so late deliveries never add up over a long
+// file or many passes. The player's thread sleeps until the next message
+// is due; a caller that moves time by hand (a test, the offline render)
+// delivers what falls due as its time passes. One thread at a time.
+class SchedulePlayback {
+ public:
+  SchedulePlayback(const MidiSchedule& schedule, bool loop, double start);
+  // When the next message falls due; infinity once a schedule that is not
+  // looped has been played through, or when it holds no message.
+  double nextDue() const;
+  // Delivers the next message, stamped with the seconds since the one
+  // before it was delivered (`now` for this one), and moves on.
+  void deliverNext(double now, MidiDeliver deliver, void* userData);
+
+ private:
+  const MidiSchedule& schedule;
+  bool loop;
+  double pass;      // seconds from the start of one pass to the next
+  double origin;    // when the current pass started
+  double previous;  // when the last message was delivered
+  std::size_t next = 0;
+  std::vector<unsigned char> message;  // the copy handed to deliver
+};
+
 // Plays the schedule once, or over and over with `loop`, each message at
 // its time from `delay` seconds after the call, on the calling thread.
 // Returns at the end, or soon after `stop` turns true.
-void playSchedule(const MidiSchedule& schedule, bool loop, double delay, const PlayerClock& clock,
+void playSchedule(const MidiSchedule& schedule, bool loop, double delay, Clock& clock,
                   const std::atomic<bool>& stop, MidiDeliver deliver, void* userData);
 
 // The player's thread. Threads: start, stop and the destructor on one
@@ -53,7 +73,7 @@ class MidiFilePlayer {
   static constexpr double kStopPoll = 0.02;
 
   // The first pass starts `delay` seconds after start().
-  MidiFilePlayer(MidiSchedule schedule, bool loop, double delay = 0.0, PlayerClock clock = steadyClock());
+  MidiFilePlayer(MidiSchedule schedule, bool loop, double delay = 0.0, Clock& clock = pieceClock());
   ~MidiFilePlayer();  // stops the thread
   MidiFilePlayer(const MidiFilePlayer&) = delete;
   MidiFilePlayer& operator=(const MidiFilePlayer&) = delete;
@@ -64,12 +84,14 @@ class MidiFilePlayer {
   void stop();
 
   const MidiSchedule& schedule() const { return schedule_; }
+  bool loops() const { return loop_; }
+  double delay() const { return delay_; }
 
  private:
   MidiSchedule schedule_;
   bool loop_;
   double delay_;
-  PlayerClock clock_;
+  Clock& clock_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

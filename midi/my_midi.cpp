@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shutdown.h"
+#include "core/failure.h"
 
 namespace {
 
@@ -21,11 +21,12 @@ unsigned int firstRealSource(const std::vector<std::string>& names) {
   return 0;
 }
 
+// The library's error, in the words and the layout its printMessage gives
+// it, once its input is let go of.
 [[noreturn]] void fail(const RtMidiError& error, RtMidiIn*& input) {
-  error.printMessage();
   delete input;
   input = nullptr;
-  shutDown(1);
+  throw StartupError("\n" + error.getMessage() + "\n\n");
 }
 
 // Collects what the library reports while a port is opened with no source
@@ -149,13 +150,12 @@ bool MyMidi::startMatching(const std::string& wanted, bool mayWait) {
     const BackEndSources& b = listing[place.backEnd];
     if (open(b.backEnd, b.names[place.index])) return true;
   }
-  std::cerr << "arborvance: no MIDI source matches \"" << wanted
-            << "\"; the sources are: " << joinSourceNames(listing) << std::endl;
-  if (mayWait) {
-    std::cerr << "arborvance: waiting for a source that matches \"" << wanted << "\"" << std::endl;
-    return false;
-  }
-  shutDown(1);
+  const std::string noMatch = "arborvance: no MIDI source matches \"" + wanted +
+                              "\"; the sources are: " + joinSourceNames(listing) + "\n";
+  if (!mayWait) throw StartupError(noMatch);
+  std::cerr << noMatch << "arborvance: waiting for a source that matches \"" << wanted << "\""
+            << std::endl;
+  return false;
 }
 
 bool MyMidi::open(const std::string& backEndWanted, const std::string& name) {

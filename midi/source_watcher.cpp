@@ -1,6 +1,6 @@
 #include "midi/source_watcher.h"
 
-#include <chrono>
+#include <algorithm>
 #include <ostream>
 #include <utility>
 
@@ -75,15 +75,15 @@ void SourceWatcher::lookForSource(const std::vector<BackEndSources>& listing) {
   log << "arborvance: listening to the MIDI source " << name << (same ? " again" : "") << std::endl;
 }
 
-void SourceWatcher::start(std::function<double()> clock) {
+void SourceWatcher::start(Clock& clock) {
   stop();
   stopping = false;
-  thread = std::thread([this, clock]() {
-    double next = clock();
+  thread = std::thread([this, &clock]() {
+    double next = clock.now();
     while (!stopping) {
       // Short sleeps, so stop never waits long for the thread.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      const double now = clock();
+      clock.sleepUntil(std::min(next, clock.now() + kStopPoll));
+      const double now = clock.now();
       if (now < next) continue;
       next = now + kPeriod;
       check(now);

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
 #include "midi/source_choice.h"
 
 // What the watcher acts on: the real MIDI input and stream in the piece,
@@ -55,6 +56,7 @@ class SourceWatcher {
  public:
   static constexpr double kPeriod = 1.0;        // seconds between two looks
   static constexpr double kWaitingLine = 60.0;  // seconds between two waiting lines
+  static constexpr double kStopPoll = 0.02;     // the longest wait stop may have to see out
 
   // `wanted`: --midi's text, or empty. Lines go to `log`.
   SourceWatcher(WatchedRig rig, std::string wanted, std::ostream& log);
@@ -71,7 +73,7 @@ class SourceWatcher {
   const std::string& sourceName() const { return name; }
 
   // A look every kPeriod seconds of `clock` on a thread of its own.
-  void start(std::function<double()> clock);
+  void start(Clock& clock);
   void stop();
 
  private:

@@ -4,18 +4,15 @@
 #include <iostream>
 #include <vector>
 
-#include "app/shutdown.h"
+#include "core/failure.h"
 #include "sound/device_choice.h"
+#include "sound/stream_open.h"
 
 namespace {
 
-// The stream is set up once the MIDI input delivers: exit() would run the
-// static destructors (the event queue, the library's sine table) while the
-// callbacks still use them, so every failure here ends through the shutdown
-// steps, which close the input first.
+// The library's error, in the words and the layout its printMessage gives it.
 [[noreturn]] void fail(const RtAudioError& error) {
-  error.printMessage();
-  shutDown(1);
+  throw StartupError("\n" + error.getMessage() + "\n\n");
 }
 
 // The library's messages may end in blank lines; one line is wanted here.
@@ -52,10 +49,7 @@ MyAudio::~MyAudio() {
 }
 
 void MyAudio::setup(RtAudioCallback streamCallback, void* streamUserData, const std::string& outputDevice) {
-  if (streamCallback == nullptr) {
-    std::cerr << "No callback provided!" << std::endl;
-    shutDown(1);
-  }
+  if (streamCallback == nullptr) throw StartupError("No callback provided!\n");
   callback = streamCallback;
   userData = streamUserData;
   device = outputDevice;
@@ -64,10 +58,8 @@ void MyAudio::setup(RtAudioCallback streamCallback, void* streamUserData, const 
   } catch (RtAudioError& error) {
     fail(error);
   }
-  if (audio->getDeviceCount() == 0) {
-    std::cout << "no audio devices found!" << std::endl;
-    shutDown(1);
-  }
+  if (audio->getDeviceCount() == 0)
+    throw StartupError("no audio devices found!\n", 1, StartupError::Stream::standardOutput);
   audio->showWarnings(true);
   if (!device.empty()) {
     std::vector<std::string> names;
@@ -76,11 +68,9 @@ void MyAudio::setup(RtAudioCallback streamCallback, void* streamUserData, const 
     } catch (RtAudioError& error) {
       fail(error);
     }
-    if (chooseDevice(names, device) < 0) {
-      std::cerr << "arborvance: no audio device matches \"" << device
-                << "\"; the devices are: " << joinDeviceNames(names) << std::endl;
-      shutDown(1);
-    }
+    if (chooseDevice(names, device) < 0)
+      throw StartupError("arborvance: no audio device matches \"" + device +
+                         "\"; the devices are: " + joinDeviceNames(names) + "\n");
   }
   RtAudioError error("", RtAudioError::UNSPECIFIED);
   if (!openStream(*audio, true, &error)) fail(error);
@@ -115,27 +105,18 @@ bool MyAudio::openStream(RtAudio& library, bool announce, RtAudioError* error) {
     output.deviceId = static_cast<unsigned int>(id);
   }
 
-  // Without an error callback the library throws its error on failure.
-  const unsigned int rate = static_cast<unsigned int>(sampleRate);
-  const unsigned int asked = bufferFrames;
+  std::string duplexRefusal;
   try {
-    library.openStream(&output, &input, RTAUDIO_FLOAT64, rate, &bufferFrames, callback, userData, nullptr);
-    return true;
-  } catch (RtAudioError& duplexError) {
-    // A projector or an interface without inputs has no duplex stream, and
-    // the piece never reads its input: the output alone will do.
-    bufferFrames = asked;
-    try {
-      library.openStream(&output, nullptr, RTAUDIO_FLOAT64, rate, &bufferFrames, callback, userData, nullptr);
-    } catch (RtAudioError& outputError) {
-      *error = outputError;
-      return false;
-    }
-    if (announce)
-      std::cerr << "arborvance: no duplex stream (" << oneLine(duplexError.getMessage())
+    if (!openDuplexOrOutput(library, output, input, static_cast<unsigned int>(sampleRate), bufferFrames,
+                            callback, userData, duplexRefusal) &&
+        announce)
+      std::cerr << "arborvance: no duplex stream (" << oneLine(duplexRefusal)
                 << "): playing through the output alone" << std::endl;
-    return true;
+  } catch (RtAudioError& refusal) {
+    *error = refusal;
+    return false;
   }
+  return true;
 }
 
 void MyAudio::start() {

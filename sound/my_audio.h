@@ -1,7 +1,7 @@
 // The program's audio stream of 64-bit float samples: duplex on the default
 // devices (or on the output device asked for), and output alone when a
-// duplex stream cannot be had. Every library error at start-up ends the
-// process with status 1 after the library's message.
+// duplex stream cannot be had. A failure at start-up is thrown as a
+// StartupError (core/failure.h) carrying the library's message, status 1.
 //
 // Start-up opens it on the main thread; from then on the watcher reopens it
 // on its own thread after the sound server went away, and the way out
@@ -22,8 +22,8 @@ class MyAudio {
 
   // Opens the stream; the library may change the frame count per buffer.
   // `device` (an id or a part of a name) chooses the output device, and the
-  // input too when it has inputs; empty: the default ones. A device that matches nothing ends the process with
-  // one line naming the devices there are, status 1.
+  // input too when it has inputs; empty: the default ones. A device that
+  // matches nothing throws one line naming the devices there are.
   void setup(RtAudioCallback callback, void* userData, const std::string& device = "");
   void start();
   // Stops and closes the stream if there is one; harmless otherwise.

@@ -2,12 +2,11 @@
 
 #include <stk/Stk.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "app/shutdown.h"
+#include "core/failure.h"
 #include "sound/wav_check.h"
 
 namespace {
@@ -44,23 +43,31 @@ Synthetizer::Synthetizer() : reverb(5.0) {
     g->setVoices(10);
   }
 
+  try {
+    openSoundFiles();
+  } catch (...) {
+    // No destructor runs for a voice that was never made.
+    for (stk::Granulate* g : grani) delete g;
+    throw;
+  }
+  currType = 0;
+}
+
+void Synthetizer::openSoundFiles() {
   // The library's own message is the report of a missing or unreadable file.
   stk::Stk::printErrors(true);
   stk::Stk::showWarnings(true);
   for (int slot = 0; slot < 3; ++slot) {
     const SoundFileCheck check = checkSoundFile(kSoundFiles[slot]);
-    if (check.verdict != SoundFileCheck::kPasses) {
-      std::fprintf(stderr, "%s\n", soundFileRefusal(kSoundFiles[slot], check).c_str());
-      shutDown(1);
-    }
+    if (check.verdict != SoundFileCheck::kPasses)
+      throw StartupError(soundFileRefusal(kSoundFiles[slot], check) + "\n");
     try {
       grani[slot]->openFile(kSoundFiles[slot], false);
     } catch (const stk::StkError&) {
-      shutDown(1);
+      // The library has printed its message: nothing more to say.
+      throw StartupError("");
     }
   }
-
-  currType = 0;
 }
 
 Synthetizer::~Synthetizer() {

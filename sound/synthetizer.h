@@ -28,8 +28,9 @@ class Synthetizer {
  public:
   static constexpr std::uint32_t kRingSize = 64;
 
-  // Loads "./fill.wav", "./clockwork.wav" and "./whine.wav". If one cannot
-  // be read, the library prints its message and the process ends with 1.
+  // Loads "./fill.wav", "./clockwork.wav" and "./whine.wav". The first that
+  // cannot be read throws a StartupError (core/failure.h), status 1: with
+  // the line that refuses it, or with none after the library's own message.
   Synthetizer();
   ~Synthetizer();
   Synthetizer(const Synthetizer&) = delete;
@@ -65,6 +66,7 @@ class Synthetizer {
     double level;
   };
 
+  void openSoundFiles();
   void applyWaitingCommands();
 
   stk::SineWave sine;

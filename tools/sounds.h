@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-constexpr double kSoundRate = 44100.0;
+#include "sound/sample_rate.h"
+
+constexpr double kSoundRate = kSampleRate;
 constexpr double kSoundPeak = 0.5;
 
 // Mono samples at kSoundRate, peak kSoundPeak.

@@ -4,7 +4,6 @@
 
 #include <GL/freeglut.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -13,11 +12,9 @@
 
 namespace {
 
-FrameTimer* timer = nullptr;
-
-double seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+// The owner's timer, for the window library's timer callback, which takes
+// no pointer of its own.
+PacingTimer* timer = nullptr;
 
 // Between timer ticks no idle callback runs, so the window library sleeps
 // in its wait for events instead of drawing.
@@ -26,9 +23,9 @@ void tick(int) {
   // no window: asking it for a frame then would end the process from
   // inside the window library, past the piece's own way out.
   if (glutGetWindow() == 0) return;
-  const double now = seconds();
-  if (timer->due(now)) glutPostRedisplay();
-  glutTimerFunc(static_cast<unsigned>(timer->millisecondsToNext(now)), tick, 0);
+  const double now = timer->clock.now();
+  if (timer->frames.due(now)) glutPostRedisplay();
+  glutTimerFunc(static_cast<unsigned>(timer->frames.millisecondsToNext(now)), tick, 0);
 }
 
 const char* swapControl(Display* display, int screen) {
@@ -50,16 +47,19 @@ bool swapEveryBlank(const char* extension, Display* display) {
 
 }  // namespace
 
-void startFramePacing(int maxFps) {
+std::unique_ptr<PacingTimer> startFramePacing(int maxFps, Clock& clock) {
   Display* display = glXGetCurrentDisplay();
   const char* extension =
       display != nullptr && maxFps > 0 ? swapControl(display, DefaultScreen(display)) : nullptr;
   if (extension != nullptr && !swapEveryBlank(extension, display)) extension = nullptr;
   const PacingPlan plan = planPacing(maxFps, extension);
+  std::unique_ptr<PacingTimer> paced;
   if (plan.pacing == Pacing::timer) {
-    timer = new FrameTimer(maxFps);
+    paced = std::make_unique<PacingTimer>(maxFps, clock);
+    timer = paced.get();
     glutIdleFunc(nullptr);
     glutTimerFunc(0, tick, 0);
   }
   std::fprintf(stderr, "%s\n", describePacing(plan, maxFps).c_str());
+  return paced;
 }

@@ -5,4 +5,18 @@
 // current and before the main loop.
 #pragma once
 
-void startFramePacing(int maxFps);
+#include <memory>
+
+#include "core/clock.h"
+#include "view/frame_timer.h"
+
+// The timer's schedule on the piece's clock. The window's timer callback
+// reaches it while its owner keeps it, for the rest of the run.
+struct PacingTimer {
+  PacingTimer(int maxFps, Clock& c) : frames(maxFps), clock(c) {}
+  FrameTimer frames;
+  Clock& clock;
+};
+
+// Returns the timer when the frames are paced by one, otherwise null.
+std::unique_ptr<PacingTimer> startFramePacing(int maxFps, Clock& clock);

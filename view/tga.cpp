@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
-#include "app/shutdown.h"
+#include "core/failure.h"
 
 namespace {
 
@@ -113,11 +114,11 @@ TgaResult decodeTga(const unsigned char* data, std::size_t size) {
 
 namespace {
 
-// The grass image is read after the audio stream and the MIDI input have
-// started: exit() would run the static destructors (the library's sine table
-// among them) while their callbacks still use them. The shutdown steps stop
-// both first.
-[[noreturn]] void endProcess() { shutDown(0); }
+// A file the loader cannot use ends the piece with status 0, not 1.
+[[noreturn]] void refuse(const std::string& line,
+                         StartupError::Stream stream = StartupError::Stream::standardError) {
+  throw StartupError(line + "\n", 0, stream);
+}
 
 // Reads the whole file; false on a read error.
 bool readAll(FILE* file, std::vector<unsigned char>& bytes) {
@@ -138,40 +139,32 @@ unsigned char* rgb_tga(char* path, int* width, int* height) {
 
 unsigned char* rgb_tga(char* path, int* width, int* height, int* bytesPerPixel) {
   FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    std::printf("Could not open the file: %s\n", path);
-    endProcess();
-  }
+  if (file == nullptr)
+    refuse(std::string("Could not open the file: ") + path, StartupError::Stream::standardOutput);
   std::vector<unsigned char> bytes;
   const bool read = readAll(file, bytes);
   std::fclose(file);
-  if (!read) {
-    std::fprintf(stderr, "Could not read the file: %s\n", path);
-    endProcess();
-  }
+  if (!read) refuse(std::string("Could not read the file: ") + path);
 
   TgaResult image = decodeTga(bytes.data(), bytes.size());
   if (image.hasSize) {
     *width = image.width;
     *height = image.height;
   }
+  const std::string name(path);
   switch (image.status) {
     case TgaStatus::Ok:
       *bytesPerPixel = image.bytesPerPixel;
       return image.pixels.release();
     case TgaStatus::Truncated:
-      std::fprintf(stderr, "Truncated image file: %s\n", path);
-      break;
+      refuse("Truncated image file: " + name);
     case TgaStatus::BadType:
-      std::fprintf(stderr, "Not a true-colour TGA image (type 2 or 10): %s\n", path);
-      break;
+      refuse("Not a true-colour TGA image (type 2 or 10): " + name);
     case TgaStatus::BadDepth:
-      std::fprintf(stderr, "Not a 24- or 32-bit TGA image: %s\n", path);
-      break;
+      refuse("Not a 24- or 32-bit TGA image: " + name);
     case TgaStatus::NoMemory:
-      std::fprintf(stderr, "Not enough memory for the image %s: %d x %d\n", path, image.width,
-                   image.height);
-      break;
+      refuse("Not enough memory for the image " + name + ": " + std::to_string(image.width) + " x " +
+             std::to_string(image.height));
   }
-  endProcess();
+  refuse("Unreadable image file: " + name);
 }

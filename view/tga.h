@@ -34,9 +34,9 @@ TgaResult decodeTga(const unsigned char* data, std::size_t size);
 
 // Reads the TGA file at path and returns its pixels (release with delete[]),
 // writing its width and height through the pointers. A file that cannot be
-// used ends the process with exit status 0: "Could not open the file: <path>"
-// on standard output when it cannot be opened, one line on standard error
-// for every other failure.
+// used throws a StartupError (core/failure.h) with status 0: "Could not open
+// the file: <path>" for standard output when it cannot be opened, one line
+// for standard error for every other failure.
 unsigned char* rgb_tga(char* path, int* width, int* height);
 // The same, also writing the bytes per pixel (3 or 4) through bytesPerPixel,
 // for a caller that must not assume the file's depth.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/exit_on_failure.h"
 #include "app/globals.h"
 #include "app/startup.h"
 #include "tests/support/gl_recorder.h"
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, GrassFormats,
                          [](const auto& info) { return std::to_string(info.param.bits) + "bit"; });
 
 TEST_F(GrassUpload, AMissingImageEndsWithStatusZero) {
-  EXPECT_EXIT(uploadGrass(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(startLikeThePiece(uploadGrass), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PlantTrees, FillsTheRowBeforePublishingIt) {

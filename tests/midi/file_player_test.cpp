@@ -145,19 +145,18 @@ TEST(MidiSchedule, RefusesFilesItCannotPlay) {
 
 // A clock that jumps forward by every sleep, and may raise the stop flag
 // once it passes a given time.
-struct CountingClock {
+struct CountingClock : Clock {
   double time = 0.0;
   double longestSleep = 0.0;
   double stopAt = INFINITY;
   std::atomic<bool> stop{false};
-  PlayerClock clock() {
-    return {[this] { return time; },
-            [this](double seconds) {
-              longestSleep = std::max(longestSleep, seconds);
-              time += seconds;
-              if (time >= stopAt) stop = true;
-            }};
+  double now() override { return time; }
+  void sleepUntil(double moment) override {
+    longestSleep = std::max(longestSleep, moment - time);
+    if (moment > time) time = moment;
+    if (time >= stopAt) stop = true;
   }
+  Clock& clock() { return *this; }
 };
 
 struct Delivered {

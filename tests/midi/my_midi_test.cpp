@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/exit_on_failure.h"
 #include "midi/my_midi.h"
 
 namespace {
@@ -235,7 +236,7 @@ TEST_F(MyMidiDeathTest, NoSourceEndsWithTheLibraryMessage) {
   EXPECT_EXIT(
       {
         MyMidi midi;
-        midi.start(recordMessage, nullptr);
+        startLikeThePiece([&] { midi.start(recordMessage, nullptr); });
       },
       ::testing::ExitedWithCode(1), "MidiInJack::");
 }
@@ -246,7 +247,7 @@ TEST_F(MyMidiDeathTest, NoMatchEndsWithOneLineNamingTheSources) {
       {
         addSource({"alpha", "out"});
         MyMidi midi;
-        midi.start(recordMessage, nullptr, "zzz");
+        startLikeThePiece([&] { midi.start(recordMessage, nullptr, "zzz"); });
       },
       ::testing::ExitedWithCode(1),
       ::testing::EndsWith("arborvance: no MIDI source matches \"zzz\"; the sources are: alpha:out\n"));

@@ -203,10 +203,18 @@ TEST(SourceWatcher, WithoutASourceWatchOnlyTheSoundServerIsWatched) {
   EXPECT_EQ(linesOf(log).size(), 2u);
 }
 
+// Time set by the test from its own thread; a sleep waits a little real
+// time and leaves it where it is.
+struct SteppedClock : Clock {
+  std::atomic<double> time{0.0};
+  double now() override { return time.load(); }
+  void sleepUntil(double) override { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+};
+
 // The thread looks once a period of the clock it is given, and stop ends it.
 TEST(SourceWatcher, TheThreadLooksOncePerPeriodOfItsClockAndStops) {
   std::atomic<int> looks{0};
-  std::atomic<double> now{0.0};
+  SteppedClock now;
   WatchedRig rig;
   rig.listSources = [&looks]() {
     ++looks;
@@ -217,13 +225,13 @@ TEST(SourceWatcher, TheThreadLooksOncePerPeriodOfItsClockAndStops) {
   rig.releaseNotes = []() {};
   std::ostringstream log;
   SourceWatcher watcher(rig, "", log);
-  watcher.start([&now]() { return now.load(); });
+  watcher.start(now);
   // Time stands still: at most the first look.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const int still = looks;
   EXPECT_LE(still, 1);
   for (int second = 1; second <= 3; ++second) {
-    now = second * SourceWatcher::kPeriod;
+    now.time = second * SourceWatcher::kPeriod;
     for (int i = 0; i < 500 && looks < still + second; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

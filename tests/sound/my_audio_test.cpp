@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/exit_on_failure.h"
 #include "sound/my_audio.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST(MyAudioDeathTest, ADeviceThatMatchesNothingEndsWithTheDevicesThereAre) {
     EXPECT_EXIT(
         {
           MyAudio audio(2, 44100.0f, 512);
-          audio.setup(countingCallback, nullptr, device);
+          startLikeThePiece([&] { audio.setup(countingCallback, nullptr, device); });
         },
         ::testing::ExitedWithCode(1),
         ::testing::EndsWith(std::string("arborvance: no audio device matches \"") + device +
@@ -146,7 +147,7 @@ TEST(MyAudioDeathTest, NullCallbackEndsBeforeAnyLibraryObject) {
       {
         withoutJack();
         MyAudio audio(2, 44100.0f, 512);
-        audio.setup(nullptr, nullptr);
+        startLikeThePiece([&] { audio.setup(nullptr, nullptr); });
       },
       ::testing::ExitedWithCode(1), ::testing::Eq("No callback provided!\n"));
 }
@@ -166,7 +167,7 @@ TEST_P(MyAudioOpenDeathTest, AStreamTheLibraryRefusesEndsWithItsMessage) {
   EXPECT_EXIT(
       {
         MyAudio audio(c.channels, c.sampleRate, 512);
-        audio.setup(countingCallback, nullptr);
+        startLikeThePiece([&] { audio.setup(countingCallback, nullptr); });
       },
       ::testing::ExitedWithCode(1), ::testing::HasSubstr(c.message));
 }
@@ -190,7 +191,7 @@ TEST(MyAudioDeathTest, NoAudioDeviceEndsWithOneLineOnStandardOutput) {
         withoutJack();
         if (std::freopen(path, "w", stdout) == nullptr) std::_Exit(3);
         MyAudio audio(2, 44100.0f, 512);
-        audio.setup(countingCallback, nullptr);
+        startLikeThePiece([&] { audio.setup(countingCallback, nullptr); });
       },
       ::testing::ExitedWithCode(1), "");
   std::string out = readFile(path);

@@ -1,3 +1,4 @@
+#include "tests/support/exit_on_failure.h"
 #include "sound/synthetizer.h"
 
 #include <gtest/gtest.h>
@@ -241,7 +242,7 @@ TEST(SynthetizerFiles, TheFirstUnreadableFileEndsTheProcessWithTheLibrarysMessag
   };
   for (const MissingFileCase& c : cases) {
     SoundDir dir(c.present);
-    EXPECT_EXIT({ Synthetizer voice; }, ::testing::ExitedWithCode(1), c.expectedMessage)
+    EXPECT_EXIT(startLikeThePiece([] { Synthetizer voice; }), ::testing::ExitedWithCode(1), c.expectedMessage)
         << c.present.size() << " files present";
   }
 }
@@ -252,7 +253,7 @@ TEST(SynthetizerFiles, AFileThatIsNoSoundEndsTheProcess) {
   ASSERT_NE(f, nullptr);
   std::fputs("not a sound\n", f);
   std::fclose(f);
-  EXPECT_EXIT({ Synthetizer voice; }, ::testing::ExitedWithCode(1), "clockwork\\.wav");
+  EXPECT_EXIT(startLikeThePiece([] { Synthetizer voice; }), ::testing::ExitedWithCode(1), "clockwork\\.wav");
 }
 
 // A WAV whose sample data claims four gigabytes: the library would try to
@@ -272,7 +273,7 @@ TEST(SynthetizerFiles, AChunkPastTheFilesEndEndsWithOneLine) {
     }
   }
   std::fclose(f);
-  EXPECT_EXIT({ Synthetizer voice; }, ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(startLikeThePiece([] { Synthetizer voice; }), ::testing::ExitedWithCode(1),
               "Damaged sound file: \\./whine\\.wav");
 }
 

@@ -14,3 +14,15 @@ inline void exitWithStatus(int status) {
 }
 
 inline void endFailuresWithTheirStatus() { setFailureEnd(exitWithStatus); }
+
+// Runs a start-up step as the program does: a StartupError it throws is
+// printed once, then ends the process with its status.
+template <typename Step>
+void startLikeThePiece(Step step) {
+  try {
+    step();
+  } catch (const StartupError& error) {
+    error.print();
+    exitWithStatus(error.status());
+  }
+}

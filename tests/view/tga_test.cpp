@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/exit_on_failure.h"
 #include "tools/tga_write.h"
 #include "view/tga.h"
 
@@ -324,7 +325,7 @@ TEST_F(TgaFileDeathTest, MissingFileSaysSoOnStandardOutputAndExitsWithZero) {
   EXPECT_EXIT(
       {
         if (std::freopen(captured.c_str(), "w", stdout) == nullptr) std::_Exit(3);
-        rgb_tga(name.data(), &width, &height);
+        startLikeThePiece([&] { rgb_tga(name.data(), &width, &height); });
       },
       ::testing::ExitedWithCode(0), "^$");
   EXPECT_EQ(readBack(captured), "Could not open the file: " + missing + "\n");
@@ -339,7 +340,7 @@ TEST_P(TgaLoaderFailure, OneLineNamingTheFileThenExitZero) {
   int width = 256;
   int height = 256;
   const std::string expected = std::string(c.line) + ".*" + path_ + "\n";
-  EXPECT_EXIT(rgb_tga(path(), &width, &height), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(startLikeThePiece([&] { rgb_tga(path(), &width, &height); }), ::testing::ExitedWithCode(0),
               ::testing::ContainsRegex("^" + expected + "$"));
 }
 
@@ -386,7 +387,7 @@ TEST_F(TgaFileDeathTest, ImageTooLargeForMemorySaysSoAndExitsWithZero) {
     }
     ASSERT_TRUE(out.good());
   }
-  EXPECT_EXIT(loadWithLittleAddressSpace(path()), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(startLikeThePiece([&] { loadWithLittleAddressSpace(path()); }), ::testing::ExitedWithCode(0),
               "^Not enough memory for the image " + path_ + ": 65535 x 65535\n$");
 }
 

@@ -3,9 +3,9 @@
 //   arborvance-probe midi [TEXT]  exit 0 if a MIDI input source other than a
 //                                 "Midi Through" loopback exists; with TEXT,
 //                                 one whose name contains it (any case)
-//   arborvance-probe audio        exit 0 if a stream (2 channels, 44100 Hz,
-//                                 64-bit float) opens on the default
-//                                 devices, duplex or output alone
+//   arborvance-probe audio        exit 0 if a stream (2 channels, 64-bit
+//                                 float, at the piece's rate) opens on the
+//                                 default devices, duplex or output alone
 #include <rtaudio/RtAudio.h>
 #include <rtmidi/RtMidi.h>
 
@@ -16,6 +16,8 @@
 
 #include "midi/my_midi.h"
 #include "midi/source_choice.h"
+#include "sound/sample_rate.h"
+#include "sound/stream_open.h"
 
 namespace {
 
@@ -40,13 +42,8 @@ bool audioDeviceOpens() {
     in.deviceId = audio.getDefaultInputDevice();
     in.nChannels = 2;
     unsigned int frames = 512;
-    try {
-      audio.openStream(&out, &in, RTAUDIO_FLOAT64, 44100, &frames, silence, nullptr);
-    } catch (const RtAudioError&) {
-      // The piece plays through the output alone when it must.
-      frames = 512;
-      audio.openStream(&out, nullptr, RTAUDIO_FLOAT64, 44100, &frames, silence, nullptr);
-    }
+    std::string duplexRefusal;
+    openDuplexOrOutput(audio, out, in, kSampleRate, frames, silence, nullptr, duplexRefusal);
     audio.closeStream();
     return true;
   } catch (const RtAudioError&) {

@@ -1,0 +1,60 @@
+// The piece's ties to the world outside it, owned in one place: the
+// recording, the frame pacing, the MIDI source (a port, or a MIDI file's
+// player), the audio stream and the watch over them. main builds one and
+// starts its parts in start-up order; each start adds its own stop to the
+// way out (app/shutdown.h), and the way out runs them newest first, so
+// what was started later stops sooner: the file's player, the watch (which
+// would reopen what it watches), the stream, the input, the recording.
+//
+// Start-up failures are thrown as StartupError (core/failure.h), for main
+// to report. Start-up runs on the main thread; the stops run on whichever
+// thread takes the way out. The rig lives until the process ends.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "core/clock.h"
+
+class MidiFilePlayer;
+class MyAudio;
+class MyMidi;
+class Recorder;
+class RigWatch;
+struct PacingTimer;
+
+class Rig {
+ public:
+  Rig(const Options& options, Clock& clock);
+  ~Rig();
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
+  // With --midi-file: reads the file before anything opens. `delay` is
+  // ARBORVANCE_MIDI_FILE_DELAY's value, or null.
+  void loadMidiFile(const char* delay);
+  // With --record: creates the file and starts its writer.
+  void startRecording();
+  // Window thread, once the window exists.
+  void paceFrames();
+  // The MIDI input port the options choose, unless a file was loaded.
+  void openMidiInput();
+  // The audio stream, started, mixing the voices (and feeding the recording).
+  void openAudio();
+  // The watcher over the source and the sound server.
+  void watch();
+  // The last step before the main loop: the file's first notes are not
+  // heard before the landscape is drawn.
+  void playMidiFile();
+
+ private:
+  const Options& options;
+  Clock& clock;
+  std::unique_ptr<MidiFilePlayer> player;
+  std::unique_ptr<Recorder> recorder;
+  std::unique_ptr<PacingTimer> pacing;
+  std::unique_ptr<MyMidi> port;
+  std::unique_ptr<MyAudio> audio;
+  std::unique_ptr<RigWatch> watcher;
+};
