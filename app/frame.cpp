@@ -13,15 +13,21 @@
 
 namespace {
 
-void placeTree(int k, int depth) {
+// The texture offsets of the sky wall and of the ground layer and hill,
+// moved a step per frame (a float and a double, summed step by step). Only
+// their fractional part shows, the textures repeating.
+float skyOffset = 0.0f;
+double snowOffset = 0.0;
+
+void placeTree(int k, int depth, int swingSteps) {
   glPushMatrix();
   glTranslatef(treepos[k], 0.0f, static_cast<float>(k));
   glRotatef(static_cast<float>(30 * k), 0.0f, 1.0f, 0.0f);
-  trees[k]->draw(depth);
+  trees[k]->draw(depth, swingSteps);
   glPopMatrix();
 }
 
-void drawTreeRow() {
+void drawTreeRow(int swingSteps) {
   glPushMatrix();
   glScalef(0.5f, 0.5f, 0.5f);
   glTranslatef(0.0f, 0.5f, 0.0f);
@@ -29,11 +35,11 @@ void drawTreeRow() {
   const int n = numTrees.load(std::memory_order_acquire);
   int current = currTree.load();
   const int finished = current < n ? current : n;
-  for (int k = 0; k < finished; ++k) placeTree(k, trees[k]->finishedDepth());
+  for (int k = 0; k < finished; ++k) placeTree(k, trees[k]->finishedDepth(), swingSteps);
 
   if (current < n) {
     if (trees[current]->isDone()) {
-      placeTree(current, trees[current]->finishedDepth());
+      placeTree(current, trees[current]->finishedDepth(), swingSteps);
       std::fprintf(stderr, "%d\n", current);
       ++current;
       currTree.store(current);
@@ -41,7 +47,7 @@ void drawTreeRow() {
       g_growth.store(0.0f);
       g_moveback.store(true);
     }
-    if (current < n) placeTree(current, static_cast<int>(g_fastgrowth.load()));
+    if (current < n) placeTree(current, static_cast<int>(g_fastgrowth.load()), swingSteps);
   }
   glPopMatrix();
 }
@@ -99,13 +105,15 @@ void drawTerrain() {
   glPopMatrix();
 }
 
-void drawClouds() {
-  static float x = 0.0f;
+float skyDrift() { return skyOffset; }
+double snowDrift() { return snowOffset; }
+
+void drawClouds(int steps) {
   glMatrixMode(GL_TEXTURE);
   glPushMatrix();
   glColor4f(1.0f, 1.0f, 1.0f, 0.08f);
-  x = static_cast<float>(x + 0.0005);
-  glTranslatef(x, 0.0f, 0.0f);
+  for (int i = 0; i < steps; ++i) skyOffset = static_cast<float>(skyOffset + 0.0005);
+  glTranslatef(skyOffset, 0.0f, 0.0f);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, ID[0]);
   texturedQuad(kSkyWall);
@@ -114,12 +122,11 @@ void drawClouds() {
   glMatrixMode(GL_MODELVIEW);
 }
 
-void drawSnow() {
-  static double x = 0.0;
+void drawSnow(int steps) {
   glMatrixMode(GL_TEXTURE);
   glPushMatrix();
-  x += 0.00001;
-  glTranslatef(static_cast<float>(x), 0.0f, 0.0f);
+  for (int i = 0; i < steps; ++i) snowOffset += 0.00001;
+  glTranslatef(static_cast<float>(snowOffset), 0.0f, 0.0f);
 
   // Ground layer, in the faint colour the sky wall left current.
   glEnable(GL_TEXTURE_2D);
@@ -149,16 +156,20 @@ void drawSnow() {
 }
 
 void displayFunc() {
+  composeFrame(1);
+  glFlush();
+  glutSwapBuffers();
+}
+
+void composeFrame(int motionSteps) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLineWidth(1.0f);
   glPushMatrix();
   changeLookAt(m_look_from.load(), m_look_to, m_head_up);
   glTranslatef(0.0f, -0.5f, 0.0f);
   drawTerrain();
-  drawTreeRow();
-  drawClouds();
-  drawSnow();
+  drawTreeRow(motionSteps);
+  drawClouds(motionSteps);
+  drawSnow(motionSteps);
   glPopMatrix();
-  glFlush();
-  glutSwapBuffers();
 }

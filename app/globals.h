@@ -29,7 +29,9 @@ extern std::atomic<bool> g_keepGrowing2;  // six to eight
 extern std::atomic<bool> g_moveback;
 
 extern Synthetizer* g_synth[kVoices];
-extern int g_soundNote[kVoices];  // MIDI thread only, once start-up has set it
+// Written by the notes' one producer at a time: the MIDI thread, or the
+// watcher's release while no MIDI callback can run (app/growth_control.h).
+extern int g_soundNote[kVoices];
 extern std::atomic<int> g_currSound;
 extern MidiEventQ g_midiQ;
 

@@ -1,13 +1,12 @@
 #include "app/growth_control.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 
 #include "app/globals.h"
+#include "core/clock.h"
 #include "midi/midi_event.h"
 #include "sound/synthetizer.h"
 #include "tree/tree.h"
@@ -142,6 +141,7 @@ void* growth(void* /*unused*/) {
   std::fprintf(stderr, "Starting growth thread!\n");
   for (;;) {
     growthStep();
-    usleep(50000);
+    // A pause after each step, as long whatever the step took.
+    pieceClock().sleepFor(kGrowthPeriod);
   }
 }

@@ -18,7 +18,11 @@ void midiCallback(double timeStamp, std::vector<unsigned char>* message, void* u
 // MIDI thread: call it only while no MIDI callback can run.
 void releaseEveryNote();
 
-// The growth thread's routine: a growth step every 50 ms, forever.
+// Seconds between two growth steps.
+constexpr double kGrowthPeriod = 0.05;
+
+// The growth thread's routine: a growth step every 50 ms of the piece's
+// clock (core/clock.h), forever.
 void* growth(void* unused);
 
 // One growth step, without the sleep that follows it.

@@ -14,13 +14,6 @@ const char* const kPortName = "RtMidi Input";
 const char* const kListerName = "ARBORVANCE sources";
 constexpr unsigned int kQueueLimit = 100;
 
-unsigned int firstRealSource(const std::vector<std::string>& names) {
-  for (unsigned int i = 0; i < names.size(); ++i) {
-    if (!isMidiThrough(names[i])) return i;
-  }
-  return 0;
-}
-
 // The library's error, in the words and the layout its printMessage gives
 // it, once its input is let go of.
 [[noreturn]] void fail(const RtMidiError& error, RtMidiIn*& input) {
@@ -69,14 +62,20 @@ bool MyMidi::start(RtMidiIn::RtMidiCallback midiCallback, void* /*userData*/, co
   if (!wanted.empty()) return startMatching(wanted, mayWait);
 
   // The library's own choice gives up at the first back end that cannot be
-  // opened (ALSA without a sequencer), so the back ends are tried here in
-  // the library's order, keeping the first that offers a source.
+  // opened (ALSA without a sequencer), so the back ends are asked here in
+  // the library's order, until one offers a source that is not a Midi
+  // Through port; the source rule then chooses among what they list.
   std::vector<RtMidi::Api> apis;
   RtMidi::getCompiledApi(apis);
   RtMidiError creationError("no MIDI back end", RtMidiError::UNSPECIFIED);
-  bool anyCreated = false;
-  unsigned int count = 0;
-  RtMidi::Api chosen = RtMidi::UNSPECIFIED;
+  std::vector<BackEndSources> listing;
+  std::vector<RtMidiIn*> inputs;  // one per entry of listing
+  std::vector<RtMidi::Api> listed;
+  auto letGo = [&inputs](RtMidiIn* kept) {
+    for (RtMidiIn* in : inputs)
+      if (in != kept) delete in;
+    inputs.clear();
+  };
   for (RtMidi::Api api : apis) {
     RtMidiIn* candidate = nullptr;
     try {
@@ -85,18 +84,18 @@ bool MyMidi::start(RtMidiIn::RtMidiCallback midiCallback, void* /*userData*/, co
       creationError = error;
       continue;
     }
-    anyCreated = true;
-    delete midiin;
-    midiin = candidate;
-    chosen = api;
+    inputs.push_back(candidate);
+    listed.push_back(api);
+    listing.push_back(BackEndSources{RtMidi::getApiName(api), {}});
     try {
-      count = midiin->getPortCount();
+      listing.back().names = portNames(*candidate);
     } catch (RtMidiError& error) {
+      letGo(nullptr);
       fail(error, midiin);
     }
-    if (count > 0) break;
+    if (chooseRealSource({listing.back()}, "").found()) break;
   }
-  if (!anyCreated) {
+  if (inputs.empty()) {
     if (mayWait) {
       std::cerr << "arborvance: no MIDI back end opens yet (" << creationError.getMessage()
                 << "): waiting for a source" << std::endl;
@@ -105,15 +104,13 @@ bool MyMidi::start(RtMidiIn::RtMidiCallback midiCallback, void* /*userData*/, co
     fail(creationError, midiin);
   }
 
-  std::vector<std::string> names;
-  try {
-    for (unsigned int i = 0; i < count; ++i) {
-      names.push_back(midiin->getPortName(i));
-      std::cerr << names.back() << '\n';
-    }
-  } catch (RtMidiError& error) {
-    fail(error, midiin);
-  }
+  const SourcePlace place = chooseSource(listing, "");
+  // With no source at all, the last back end asked speaks for the failure.
+  const std::size_t chosen = place.found() ? static_cast<std::size_t>(place.backEnd) : inputs.size() - 1;
+  midiin = inputs[chosen];
+  letGo(midiin);
+  const std::vector<std::string>& names = listing[chosen].names;
+  for (const std::string& name : names) std::cerr << name << '\n';
   if (names.empty() && mayWait) {
     delete midiin;
     midiin = nullptr;
@@ -123,7 +120,7 @@ bool MyMidi::start(RtMidiIn::RtMidiCallback midiCallback, void* /*userData*/, co
 
   Report report;
   if (names.empty()) midiin->setErrorCallback(keepReport, &report);
-  const unsigned int index = firstRealSource(names);
+  const unsigned int index = place.found() ? static_cast<unsigned int>(place.index) : 0;
   try {
     midiin->openPort(index, kPortName);
   } catch (RtMidiError& error) {
@@ -136,7 +133,7 @@ bool MyMidi::start(RtMidiIn::RtMidiCallback midiCallback, void* /*userData*/, co
                     : RtMidiError("MyMidi: no MIDI input source found", RtMidiError::NO_DEVICES_FOUND),
          midiin);
   }
-  listen(index, names[index], chosen);
+  listen(index, names[index], listed[chosen]);
   return true;
 }
 

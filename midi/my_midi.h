@@ -21,14 +21,15 @@ class MyMidi {
   MyMidi(const MyMidi&) = delete;
   MyMidi& operator=(const MyMidi&) = delete;
 
-  // With `wanted` empty: the first source that is not a Midi Through port,
-  // on the first back end that offers one. Otherwise the first source,
-  // across the back ends, whose name contains `wanted` in any case; with no
-  // match, one line naming `wanted` and the sources there are, status 1.
-  // Returns true with the port open and the callback registered; any
-  // library error ends the process with status 1 after the library's
-  // message. With `mayWait`, no source (or no match) returns false instead,
-  // with nothing open. The callback always receives a null user-data pointer.
+  // The source chooseSource (midi/source_choice.h) picks: with `wanted`
+  // empty the first real source, or a lone Midi Through port; otherwise the
+  // first whose name contains `wanted` in any case. Returns true with the
+  // port open and the callback registered. No match throws a StartupError
+  // (core/failure.h) with one line naming `wanted` and the sources there
+  // are; any library error throws one with the library's message; both
+  // status 1. With `mayWait`, no source (or no match) returns false
+  // instead, with nothing open. The callback always receives a null
+  // user-data pointer.
   bool start(RtMidiIn::RtMidiCallback callback, void* userData, const std::string& wanted = "",
              bool mayWait = false);
 

@@ -15,7 +15,7 @@ bool nameContains(const std::string& name, const std::string& part) {
   return std::search(name.begin(), name.end(), part.begin(), part.end(), sameLetter) != name.end();
 }
 
-SourcePlace chooseSource(const std::vector<BackEndSources>& listing, const std::string& wanted) {
+SourcePlace chooseRealSource(const std::vector<BackEndSources>& listing, const std::string& wanted) {
   for (std::size_t b = 0; b < listing.size(); ++b) {
     const std::vector<std::string>& names = listing[b].names;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -23,6 +23,14 @@ SourcePlace chooseSource(const std::vector<BackEndSources>& listing, const std::
       if (fits) return SourcePlace{static_cast<int>(b), static_cast<int>(i)};
     }
   }
+  return SourcePlace{};
+}
+
+SourcePlace chooseSource(const std::vector<BackEndSources>& listing, const std::string& wanted) {
+  const SourcePlace real = chooseRealSource(listing, wanted);
+  if (real.found() || !wanted.empty()) return real;
+  for (std::size_t b = 0; b < listing.size(); ++b)
+    if (!listing[b].names.empty()) return SourcePlace{static_cast<int>(b), 0};
   return SourcePlace{};
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Ports that only echo what other programs send ("Midi Through" under
-// ALSA); a keyboard is never one, so they are passed over.
+// ALSA); a keyboard is never one, so they come after every other source.
 inline bool isMidiThrough(const std::string& name) { return name.rfind("Midi Through", 0) == 0; }
 
 // True when `part` occurs in `name`, letters compared without case. An
@@ -27,10 +27,15 @@ struct SourcePlace {
   bool found() const { return backEnd >= 0; }
 };
 
-// The first source, across the back ends in their order, whose name
-// contains `wanted`; with `wanted` empty, the first that is not a Midi
-// Through port.
+// The source the piece opens, at start and when it looks for one again: the
+// first, across the back ends in their order, whose name contains
+// `wanted`; with `wanted` empty, the first that is not a Midi Through port,
+// or else the first Midi Through port, since a sequencer may be routed
+// through it.
 SourcePlace chooseSource(const std::vector<BackEndSources>& listing, const std::string& wanted);
+
+// The same without the Midi Through fallback: what a keyboard would be.
+SourcePlace chooseRealSource(const std::vector<BackEndSources>& listing, const std::string& wanted);
 
 // The source named exactly `name` on the back end `backEnd`.
 SourcePlace findSource(const std::vector<BackEndSources>& listing, const std::string& backEnd,

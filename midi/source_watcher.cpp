@@ -20,7 +20,10 @@ void SourceWatcher::check(double now) {
   if (rig.soundAlive && !soundGone && !rig.soundAlive()) {
     soundGone = true;
     lastWaitingLine = now;
-    if (isConnected && rig.closeSource) rig.closeSource();
+    if (isConnected && rig.closeSource) {
+      rig.closeSource();
+      awaitReturn();
+    }
     isConnected = false;
     // No client of the dead server may be left in the process when the
     // stream is made again: with one still alive, JACK's library gave the
@@ -45,10 +48,25 @@ void SourceWatcher::check(double now) {
   if (!rig.listSources) return;
   const std::vector<BackEndSources> listing = rig.listSources();
   if (isConnected) {
-    if (findSource(listing, backEnd, name).found()) return;
-    loseSource("went away");
+    if (!findSource(listing, backEnd, name).found()) {
+      loseSource("went away");
+    } else if (throughStandsIn(listing)) {
+      // The source it stood in for, or a real one, is there again: the
+      // notes of the stand-in go with it.
+      rig.closeSource();
+      isConnected = false;
+      rig.releaseNotes();
+    } else {
+      return;
+    }
   }
   lookForSource(listing);
+}
+
+bool SourceWatcher::throughStandsIn(const std::vector<BackEndSources>& listing) const {
+  if (!wanted.empty() || !isMidiThrough(name)) return false;
+  if (!awaitedName.empty() && findSource(listing, awaitedBackEnd, awaitedName).found()) return true;
+  return chooseRealSource(listing, wanted).found();
 }
 
 void SourceWatcher::loseSource(const char* why) {
@@ -57,17 +75,25 @@ void SourceWatcher::loseSource(const char* why) {
   rig.releaseNotes();
   log << "arborvance: the MIDI source " << name << ' ' << why
       << ": every note released; waiting for it to come back" << std::endl;
+  awaitReturn();
+}
+
+void SourceWatcher::awaitReturn() {
+  // A Midi Through port that stood in for another is not waited for.
+  if (isMidiThrough(name) && !awaitedName.empty()) return;
+  awaitedBackEnd = backEnd;
+  awaitedName = name;
 }
 
 void SourceWatcher::lookForSource(const std::vector<BackEndSources>& listing) {
   SourcePlace place;
-  if (!name.empty()) place = findSource(listing, backEnd, name);
+  if (!awaitedName.empty()) place = findSource(listing, awaitedBackEnd, awaitedName);
   if (!place.found()) place = chooseSource(listing, wanted);
   if (!place.found()) return;
   const BackEndSources& found = listing[place.backEnd];
   const std::string& foundName = found.names[place.index];
   if (!rig.openSource(found.backEnd, foundName)) return;
-  const bool same = everConnected && foundName == name;
+  const bool same = everConnected && foundName == awaitedName;
   backEnd = found.backEnd;
   name = foundName;
   isConnected = true;

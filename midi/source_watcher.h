@@ -5,8 +5,10 @@
 //
 // A source that went away: the input is closed, every voice released and
 // the held-note count set to zero; once a source of the same name (with
-// --midi, any match; without, the first real source) is listed again, the
-// input is opened on it. A sound server that went away: the same release,
+// --midi, any match; without, the first real source, or a lone Midi
+// Through port) is listed again, the input is opened on it. A Midi Through
+// port opened for want of anything else gives way, the same way, to the
+// source it stood in for or to a real one once either is listed. A sound server that went away: the same release,
 // then the stream is reopened once a second until a server answers, with a
 // line once a minute meanwhile; the input follows as for a lost source.
 //
@@ -78,7 +80,11 @@ class SourceWatcher {
 
  private:
   void loseSource(const char* why);
+  void awaitReturn();
   void lookForSource(const std::vector<BackEndSources>& listing);
+  // True while a Midi Through port, opened for want of anything else,
+  // could give way to the source it stood in for or to a real one.
+  bool throughStandsIn(const std::vector<BackEndSources>& listing) const;
 
   WatchedRig rig;
   std::string wanted;
@@ -88,6 +94,8 @@ class SourceWatcher {
   bool everConnected = false;
   std::string backEnd;  // of the source opened, or lost last
   std::string name;
+  std::string awaitedBackEnd;  // the source lost last, looked for first
+  std::string awaitedName;
   bool soundGone = false;
   double lastWaitingLine = 0.0;
 

@@ -39,7 +39,7 @@ class Tree {
   int finishedDepth() const;
   // Window thread: draws the tree with the given number of levels, the way
   // drawMode() says.
-  void draw(int depth);
+  void draw(int depth, int swingSteps = 1);
   // The triangles of the last batched draw: the bark (empty while it is kept
   // in buffer objects) and the leaves.
   const Batch& barkBatch() const { return bark; }

@@ -80,7 +80,7 @@ void cylinder(double height, const char* failure) {
 
 }  // namespace
 
-void Tree::draw(int depth) {
+void Tree::draw(int depth, int /*swingSteps*/) {
   if (drawMode() == DrawMode::batched) {
     drawBatched(depth);
     return;

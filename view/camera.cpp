@@ -1,10 +1,9 @@
 #include "view/camera.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "app/globals.h"
+#include "core/clock.h"
 
 int m_width = 1000;
 int m_height = 750;
@@ -37,7 +36,7 @@ void* movecamera(void*) {
   std::fprintf(stderr, "starting camera work thread\n");
   for (;;) {
     movecameraStep();
-    usleep(50000);
+    pieceClock().sleepFor(kCameraPeriod);
   }
   return nullptr;
 }

@@ -31,7 +31,11 @@ extern SharedPoint m_look_from;
 extern const pt3d m_look_to;
 extern const pt3d m_head_up;
 
-// Body of the camera thread; never returns.
+// Seconds between two passes of the camera thread.
+constexpr double kCameraPeriod = 0.05;
+
+// Body of the camera thread: a pass every 50 ms of the piece's clock
+// (core/clock.h); never returns.
 void* movecamera(void*);
 // One pass of the camera thread, without the sleep.
 void movecameraStep();

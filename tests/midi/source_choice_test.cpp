@@ -60,10 +60,31 @@ TEST(ChooseSource, TheFirstMatchAcrossTheBackEndsInTheirOrder) {
   }
 }
 
-TEST(ChooseSource, NoSourcesOrOnlyLoopbacksGiveNone) {
-  EXPECT_FALSE(chooseSource({}, "").found());
-  EXPECT_FALSE(chooseSource({{"alsa", {}}, {"jack", {}}}, "a").found());
-  EXPECT_FALSE(chooseSource({{"alsa", {"Midi Through:Midi Through Port-0 14:0"}}}, "").found());
+// What is opened, and what counts as a keyboard, when little is listed.
+TEST(ChooseSource, ALoneMidiThroughPortIsOpenedButIsNoKeyboard) {
+  const std::string through = "Midi Through:Midi Through Port-0 14:0";
+  const struct {
+    const char* what;
+    std::vector<BackEndSources> listing;
+    const char* wanted;
+    int opened;  // back end of chooseSource's choice, index 0 there; -1: none
+    int real;    // the same for chooseRealSource
+  } cases[] = {
+      {"nothing listed", {}, "", -1, -1},
+      {"empty back ends", {{"alsa", {}}, {"jack", {}}}, "a", -1, -1},
+      {"a lone Midi Through port", {{"alsa", {through}}}, "", 0, -1},
+      {"a port on a later back end first", {{"alsa", {through}}, {"jack", {"keys:out"}}}, "", 1, 1},
+      {"the first Midi Through port", {{"alsa", {}}, {"jack", {"Midi Through B", "Midi Through C"}}}, "", 1, -1},
+      {"with a text, no stand-in", {{"alsa", {through}}}, "keys", -1, -1},
+  };
+  for (const auto& c : cases) {
+    const SourcePlace opened = chooseSource(c.listing, c.wanted);
+    EXPECT_EQ(opened.backEnd, c.opened) << c.what;
+    if (opened.found()) {
+      EXPECT_EQ(opened.index, 0) << c.what;
+    }
+    EXPECT_EQ(chooseRealSource(c.listing, c.wanted).backEnd, c.real) << c.what;
+  }
 }
 
 TEST(FindSource, OnlyTheExactNameOnTheSameBackEnd) {

@@ -96,7 +96,8 @@ TEST(SourceWatcher, TheSourceOpenedInsteadFollowsTheNameThenTheRule) {
   } cases[] = {
       {"the same name first", "", "keys:out", {"alpha:out", "keys:out"}, "keys:out"},
       {"else the first real source", "", "keys:out", {"Midi Through:Port-0", "pads:out"}, "pads:out"},
-      {"never a Midi Through port", "", "keys:out", {"Midi Through:Port-0"}, ""},
+      {"a lone Midi Through port stands in", "", "keys:out", {"Midi Through:Port-0"}, "Midi Through:Port-0"},
+      {"with a text, no Midi Through port", "KEY", "keys:out", {"Midi Through:Port-0"}, ""},
       {"with a text, the same name first", "out", "keys:out", {"alpha:out", "keys:out"}, "keys:out"},
       {"with a text, any match", "KEY", "keys:out", {"alpha:out", "Keystation:in"}, "Keystation:in"},
       {"with a text, nothing else", "KEY", "keys:out", {"alpha:out"}, ""},
@@ -120,6 +121,46 @@ TEST(SourceWatcher, TheSourceOpenedInsteadFollowsTheNameThenTheRule) {
     const Calls expected = *c.opened == '\0' ? Calls{} : Calls{std::string("open jack ") + c.opened};
     EXPECT_EQ(fake.taken(), expected) << c.what;
     EXPECT_EQ(watcher.connected(), *c.opened != '\0') << c.what;
+  }
+}
+
+// A Midi Through port opened for want of a source gives way, notes
+// released first, once the source it stands in for or a real one is listed.
+TEST(SourceWatcher, AMidiThroughPortStandsInOnlyUntilABetterSourceIsListed) {
+  const std::string through = "Midi Through:Port-0";
+  const struct {
+    const char* what;
+    const char* lost;  // empty: start-up opened the Midi Through port
+    std::vector<std::string> listedLater;
+    Calls expected;
+  } cases[] = {
+      {"the lost source comes back", "keys:out", {through, "pads:out", "keys:out"},
+       {"close", "release", "open jack keys:out"}},
+      {"another real source comes", "keys:out", {through, "pads:out"}, {"close", "release", "open jack pads:out"}},
+      {"a real source after a start on the port", "", {through, "pads:out"},
+       {"close", "release", "open jack pads:out"}},
+      {"nothing better", "keys:out", {through, "Midi Through:Port-1"}, {}},
+  };
+  for (const auto& c : cases) {
+    FakeRig fake;
+    std::ostringstream log;
+    SourceWatcher watcher(fake.rig(), "", log);
+    if (*c.lost != '\0') {
+      fake.show({c.lost});
+      watcher.watchFrom("jack", c.lost);
+      fake.show({through});
+      watcher.check(0.0);
+    } else {
+      fake.show({through});
+      watcher.watchFrom("jack", through);
+    }
+    fake.taken();
+    watcher.check(1.0);
+    EXPECT_EQ(fake.taken(), Calls{}) << c.what << ": the port is kept while nothing better is listed";
+    fake.show(c.listedLater);
+    watcher.check(2.0);
+    EXPECT_EQ(fake.taken(), c.expected) << c.what;
+    EXPECT_TRUE(watcher.connected()) << c.what;
   }
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 bool midiSourceExists(const std::string& wanted) {
   MidiSourceLister lister;
-  return chooseSource(lister.list(), wanted).found();
+  return chooseRealSource(lister.list(), wanted).found();
 }
 
 int silence(void* out, void*, unsigned int frames, double, RtAudioStreamStatus, void*) {
