@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in a Release folder and runs all four figures, each
-# against its floor or target:
+# Builds the benchmarks in a Release folder and runs all five figures, each
+# against its floor or target where it has one:
 #   1. the mix callback per output frame against the generators it is made of;
 #   2. the frame in the window, batched against the literal drawing (empty
 #      scene, one growing tree, the full forest), and the forest's trees
 #      against their triangles drawn in one call;
 #   3. note-on to sound through JACK, in frames;
-#   4. start-up to the first frame.
+#   4. start-up to the first frame;
+#   5. the empty scene paced at 60 frames per second against unpaced: CPU
+#      time per second and per frame.
 # Installs what it needs (Google Benchmark among them), as ./test does.
 # Takes about four minutes; the latency run alone about two.
 #
@@ -19,7 +21,7 @@ ensure_packages "${ARBOR_BUILD_PACKAGES[@]}" libbenchmark-dev libx11-dev xvfb ja
 
 cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target arborvance arbor_assets arborvance_bench \
-  arborvance_frame_bench arbor_latency arbor_first_frame arbor_midi_send >/dev/null
+  arborvance_frame_bench arbor_latency arbor_first_frame arbor_midi_send arbor_swap_counter >/dev/null
 
 # The fastest repetition of each benchmark and the figures, without the other statistics.
 summary() { grep -vE '_(mean|median|stddev|cv) |^$'; }
@@ -35,3 +37,6 @@ echo "== 3. Note to sound (50 notes, JACK dummy driver, 512-frame periods; targe
 echo
 echo "== 4. Start-up (target: first frame <= 0.5 s)"
 "$here/startup.sh" "$build" 5 | grep -E '^(run|start-up)'
+echo
+echo "== 5. Frame pacing (empty scene, 4 s of each)"
+"$here/pacing.sh" "$build"

@@ -1,64 +1,61 @@
 #!/usr/bin/env bash
-# Frame pacing of the empty scene: the piece as it starts, and with
-# --max-fps 0. Frames are counted at the buffer swap (swap_counter, loaded
-# with LD_PRELOAD), CPU time from /proc/PID/stat, both over the same few
-# seconds of each run. Xvfb's software GL offers no swap control, so the
-# paced piece runs on its timer: within 10 % of 60 frames per second, and
-# using at most a quarter of the CPU time per second of the unpaced one.
+# Frame pacing of the empty scene: the piece as it starts, with --max-fps 0
+# and with --max-fps 10, each measured as bench/pacing_measure.sh does
+# (frames at the buffer swap, CPU time from /proc). Xvfb's software GL
+# offers no swap control, so the paced piece runs on its timer.
+#
+# The pace: within 10 % of 10 frames per second at --max-fps 10, and of 60
+# as the piece starts wherever the unpaced piece draws faster than that.
+# Where it draws no faster, the piece as it starts must fall short of 60
+# as well: reaching 60 then would mean that --max-fps 0 paces it too.
+#
+# No CPU time spent waiting. A frame costs the same CPU time paced or not
+# (how much depends on the cores the software GL spreads it over), so what
+# the piece at 10 frames per second spends beyond its frames at the
+# unpaced cost per frame is what it spends between them: the sound and the
+# growth, one or two tenths of a core. A pacer that spins while it waits
+# spends a core for as long as it waits, at that pace more than half of
+# one wherever the unpaced piece draws over 20 frames per second; the
+# check allows half a core.
 #
 #   frame_pacing.sh PIECE SENDER PROBE SOUNDS SWAP_COUNTER
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../../bench/pacing_measure.sh"
 E2E_COUNTER=$(realpath -- "$5")
 e2e_args "$@"
 e2e_start_jack
 e2e_start_x
-# Measured as the piece runs on its own machine: the software GL on every
-# core, as it is when nothing holds it back.
-unset LP_NUM_THREADS
 e2e_start_sender keys keys out
 E2E_SOURCE=keys:out
-ticks=$(getconf CLK_TCK)
-seconds=${ARBOR_PACING_SECONDS:-4}
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-swaps() { awk '{ print $1, $2 }' "$E2E_WORK/$1.swaps" 2>/dev/null; }
-has_swapped() { [ "$(swaps "$1" | awk '{ print $1 + 0 }')" -ge "$2" ]; }
-
-# measure NAME ARGS...: starts the piece with ARGS, lets it settle, then
-# writes "fps cores" over $seconds seconds to $E2E_WORK/NAME.figures.
+# measure NAME LINE ARGS...: pacing_measure NAME ARGS..., which must print
+# the frame pacing line LINE.
 measure() {
-  local name=$1 pid s1 s2 c1 c2 w1 w2
-  shift
-  e2e_start_program piece "$E2E_SOUNDS" env LD_PRELOAD="$E2E_COUNTER" \
-    ARBOR_SWAP_COUNT="$E2E_WORK/$name.swaps" "$E2E_PIECE" "$@"
-  e2e_wait_until 30 e2e_piece_ready || e2e_fail "the piece did not start its stream"
-  pid=$E2E_PID_piece
-  e2e_wait_until 20 has_swapped "$name" 30 || e2e_fail "$name: the piece does not swap its buffers"
-  s1=$(swaps "$name") c1=$(cpu_ticks "$pid") w1=$EPOCHREALTIME
-  sleep "$seconds"  # the span measured, not a wait for an event
-  s2=$(swaps "$name") c2=$(cpu_ticks "$pid") w2=$EPOCHREALTIME
-  awk -v a="$s1" -v b="$s2" -v c1="$c1" -v c2="$c2" -v w1="${w1/,/.}" -v w2="${w2/,/.}" \
-    -v hz="$ticks" 'BEGIN { split(a, x, " "); split(b, y, " ");
-      printf "%.1f %.3f\n", (y[1] - x[1]) / (y[2] - x[2]), (c2 - c1) / hz / (w2 - w1) }' \
-    >"$E2E_WORK/$name.figures"
-  grep -m1 '^frame pacing: ' "$E2E_WORK/piece.err" >"$E2E_WORK/$name.line" ||
-    e2e_fail "$name: no frame pacing line on stderr"
-  e2e_quit 10
+  local name=$1 line=$2
+  shift 2
+  pacing_measure "$name" "$@"
+  grep -qxF "frame pacing: $line" "$E2E_WORK/$name.line" || e2e_fail "$name: $(cat "$E2E_WORK/$name.line")"
+  e2e_log "$(awk -v n="$name" '{ printf "%-8s %5.1f frames/s, %.3f s CPU/s, %6.2f ms CPU/frame", n ":", $1, $2, $3 }' \
+    "$E2E_WORK/$name.figures")"
 }
+no_swap_control='(the GL offers no swap control)'
+measure paced "at most 60 frames per second $no_swap_control"
+measure unpaced 'none (--max-fps 0), frames drawn as fast as they can be' --max-fps 0
+measure at10 "at most 10 frames per second $no_swap_control" --max-fps 10
+read -r paced_fps _ _ <"$E2E_WORK/paced.figures"
+read -r unpaced_fps _ unpaced_ms <"$E2E_WORK/unpaced.figures"
+read -r at10_fps at10_cores _ <"$E2E_WORK/at10.figures"
 
-measure paced
-grep -qx 'frame pacing: at most 60 frames per second (the GL offers no swap control)' \
-  "$E2E_WORK/paced.line" || e2e_fail "paced: $(cat "$E2E_WORK/paced.line")"
-measure unpaced --max-fps 0
-grep -q '^frame pacing: none (--max-fps 0)' "$E2E_WORK/unpaced.line" ||
-  e2e_fail "unpaced: $(cat "$E2E_WORK/unpaced.line")"
-
-read -r paced_fps paced_cores <"$E2E_WORK/paced.figures"
-read -r unpaced_fps unpaced_cores <"$E2E_WORK/unpaced.figures"
-e2e_log "paced:   $paced_fps frames per second, $paced_cores s of CPU per second ($(cat "$E2E_WORK/paced.line"))"
-e2e_log "unpaced: $unpaced_fps frames per second, $unpaced_cores s of CPU per second"
-e2e_log "CPU paced / unpaced: $(awk -v a="$paced_cores" -v b="$unpaced_cores" 'BEGIN { printf "%.3f", a / b }')"
-e2e_check "$paced_fps >= 54 && $paced_fps <= 66" "paced frames per second not within 10 % of 60"
-e2e_check "$unpaced_fps > 66" "the unpaced piece is no faster than the paced one"
-e2e_check "$paced_cores <= 0.25 * $unpaced_cores" "paced CPU time above a quarter of the unpaced"
-e2e_log "pass: frames paced at 60 per second"
+waiting=$(awk -v c="$at10_cores" -v f="$at10_fps" -v m="$unpaced_ms" 'BEGIN { printf "%.3f", c - f * m / 1000 }')
+e2e_log "at 10 frames/s, CPU beyond its frames at the unpaced cost: $waiting s/s"
+e2e_check "$at10_fps >= 9 && $at10_fps <= 11" "frames per second at --max-fps 10 not within 10 % of 10"
+e2e_check "$waiting <= 0.5" "the paced piece spends CPU time while it waits for its next frame"
+e2e_check "$paced_fps <= 66" "frames per second as the piece starts above 60 by more than 10 %"
+e2e_check "$unpaced_fps > 11" "the unpaced piece is no faster than the one at --max-fps 10"
+if awk "BEGIN { exit !($unpaced_fps > 66) }"; then
+  e2e_check "$paced_fps >= 54" "frames per second as the piece starts below 60 by more than 10 %"
+else
+  e2e_check "$paced_fps < 54" "the unpaced piece is no faster than the paced one"
+  e2e_log "the unpaced piece draws $unpaced_fps frames/s here: the pace of 60 is not reached"
+fi
+e2e_log "pass: frames paced, no CPU time spent waiting"
