@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/globals.h"
+#include "core/callback_gate.h"
 #include "midi/midi_event.h"
 #include "sound/synthetizer.h"
 #include "tree/tree.h"
@@ -96,8 +97,11 @@ void addGrowth(double increment) {
 void setListenChannel(int channel) { listenChannel.store(channel, std::memory_order_relaxed); }
 
 void midiCallback(double /*timeStamp*/, std::vector<unsigned char>* message, void* /*userData*/) {
+  // Once the way out has begun, no note sounds or grows the trees.
+  if (!libraryCallbacks.enter()) return;
   scanNotes(*message);
   setGrowthLevel();
+  libraryCallbacks.leave();
 }
 
 void releaseEveryNote() {
