@@ -6,7 +6,11 @@
 #include <cstdio>
 
 #include "app/globals.h"
+<<<<<<< HEAD
 #include "core/clock.h"
+=======
+#include "core/callback_gate.h"
+>>>>>>> abort
 #include "midi/midi_event.h"
 #include "sound/synthetizer.h"
 #include "tree/tree.h"
@@ -95,8 +99,11 @@ void addGrowth(double increment) {
 void setListenChannel(int channel) { listenChannel.store(channel, std::memory_order_relaxed); }
 
 void midiCallback(double /*timeStamp*/, std::vector<unsigned char>* message, void* /*userData*/) {
+  // Once the way out has begun, no note sounds or grows the trees.
+  if (!libraryCallbacks.enter()) return;
   scanNotes(*message);
   setGrowthLevel();
+  libraryCallbacks.leave();
 }
 
 void releaseEveryNote() {

@@ -9,8 +9,10 @@
 constexpr int kAllChannels = -1;
 void setListenChannel(int channel);
 
-// MIDI input thread, once per incoming message. Time stamp and user data
-// are not used.
+// On the MIDI input's thread, or the MIDI file's player, once per message.
+// Time stamp and user data are not used. It passes through
+// libraryCallbacks (core/callback_gate.h): once that is shut, a message
+// does nothing.
 void midiCallback(double timeStamp, std::vector<unsigned char>* message, void* userData);
 
 // Ends every held note as its note-off would, and so lowers the growth

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/callback_gate.h"
+
 namespace {
 
 std::mutex stepsMutex;
@@ -71,6 +73,9 @@ void shutDown(int status) {
     for (;;) pause();
   }
   runningSteps = true;
+  // The steps stop the stream and close the MIDI input, and JACK's library
+  // cancels their threads then: none may be inside a callback of ours.
+  libraryCallbacks.shut();
   std::lock_guard<std::mutex> lock(stepsMutex);
   for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
     try {

@@ -1,7 +1,8 @@
 // The one way out of the piece once start-up has begun. "q", the window's
 // close, SIGINT, SIGTERM and the fatal errors after start-up all end here:
-// the stop steps run, newest first, then the process ends with _exit, so no
-// static destructor runs under a thread that is still live.
+// the gate of the library callbacks shuts (core/callback_gate.h), the stop
+// steps run, newest first, then the process ends with _exit, so no static
+// destructor runs under a thread that is still live.
 //
 // Threads: steps are added from the start-up thread; shutDown may be called
 // from any thread, at once from several. The first caller runs the steps;
@@ -30,5 +31,7 @@ void watchStopSignals();
 // Adds a step to run at the end, before the steps added earlier.
 void addShutdownStep(std::function<void()> step);
 
-// Runs the steps, flushes the standard streams and ends with `status`.
+// Shuts libraryCallbacks, runs the steps, flushes the standard streams and
+// ends with `status`. Never from inside a callback that gate lets through,
+// which shutting it would wait for.
 [[noreturn]] void shutDown(int status);

@@ -5,6 +5,7 @@
 #endif
 
 #include "app/globals.h"
+#include "core/callback_gate.h"
 #include "sound/recorder.h"
 #include "sound/synthetizer.h"
 
@@ -17,6 +18,8 @@ int audioCallback(void* outputBuffer, void* /*inputBuffer*/, unsigned int nBuffe
 #endif
   double* out = static_cast<double*>(outputBuffer);
   for (unsigned int i = 0; i < 2 * nBufferFrames; ++i) out[i] = 0.0;
+  // Once the way out has begun, silence until the stream stops.
+  if (!libraryCallbacks.enter()) return 0;
 
   for (int v = 0; v < kVoices; ++v) {
     Synthetizer* voice = g_synth[v];
@@ -26,5 +29,6 @@ int audioCallback(void* outputBuffer, void* /*inputBuffer*/, unsigned int nBuffe
     }
   }
   if (userData != nullptr) static_cast<Recorder*>(userData)->push(out, nBufferFrames);
+  libraryCallbacks.leave();
   return 0;
 }

@@ -2,6 +2,8 @@
 // output channels. Its signature is the audio library's stream callback
 // (the status flags are an unsigned int there too). A non-null user data
 // pointer is a Recorder (sound/recorder.h), handed every buffer once mixed.
+// It passes through libraryCallbacks (core/callback_gate.h): once that is
+// shut, every buffer is silence and the recorder gets nothing.
 #pragma once
 
 int audioCallback(void* outputBuffer, void* inputBuffer, unsigned int nBufferFrames,

@@ -6,11 +6,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/callback_gate.h"
 
 namespace {
 
@@ -71,6 +74,32 @@ TEST_F(Shutdown, AStepThatEndsTheProcessItselfEndsItAtOnce) {
         shutDown(1);
       },
       ::testing::ExitedWithCode(5), "^$");
+}
+
+// The steps stop the stream and the MIDI input, whose threads the sound
+// server's library cancels: by then no callback may be at work, nor let in.
+TEST_F(Shutdown, TheStepsRunOnceNoLibraryCallbackIsInsideNorLetIn) {
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> inside{false};
+        std::atomic<bool> left{false};
+        std::thread callback([&] {
+          if (!libraryCallbacks.enter()) return;
+          inside.store(true);
+          // Time for a way out that did not wait to run its step first.
+          usleep(200000);
+          left.store(true);
+          libraryCallbacks.leave();
+        });
+        while (!inside.load()) std::this_thread::yield();
+        addShutdownStep([&] {
+          say(left.load() ? "callback done" : "callback still inside");
+          say(libraryCallbacks.enter() ? "callbacks let in" : "callbacks shut out");
+          callback.join();
+        });
+        shutDown(1);
+      },
+      ::testing::ExitedWithCode(1), "^callback done\ncallbacks shut out\n$");
 }
 
 struct StopSignal {
