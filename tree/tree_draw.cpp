@@ -9,13 +9,10 @@
 #include "tree/depth_vals.h"
 #include "tree/draw_mode.h"
 #include "tree/matrix_stack.h"
+#include "tree/segment_shape.h"
 #include "tree/tree.h"
 
 namespace {
-
-constexpr float kFullSegment = 0.5f;
-constexpr float kSegmentStep = 0.4f;  // leaves 0.1 of overlap with the next segment
-constexpr float kSegmentRadius = 0.03f;
 
 const float kLeftTurns[] = {0, 75, 175, 230};
 const float kRightTurns[] = {0, 120, 240};
@@ -59,21 +56,21 @@ void cylinder(double height, const char* failure) {
   translate(0, kSegmentStep, 0);
   if (sink != nullptr) {
     if (sink->bark == nullptr) return;
-    const Mat4 at = sink->stack.top() * translation(0, -kFullSegment, 0) * rotation(270, 1, 0, 0);
+    const Mat4 at = sink->stack.top() * translation(0, -kFullSegment, 0) * rotation(kSegmentTurn, 1, 0, 0);
     addSegment(*sink->bark, at, static_cast<float>(height));
     return;
   }
   glPushMatrix();
-  glColor4f(0.3f, 0.2f, 0.0f, 1.0f);
+  glColor4f(kBarkColour[0], kBarkColour[1], kBarkColour[2], kBarkColour[3]);
   glTranslatef(0, -kFullSegment, 0);
-  glRotatef(270, 1, 0, 0);
+  glRotatef(kSegmentTurn, 1, 0, 0);
   GLUquadric* quadric = gluNewQuadric();
   if (quadric == nullptr) {
     std::fprintf(stderr, "%s\n", failure);
     endOnFailure(1);
   }
   gluQuadricDrawStyle(quadric, GLU_FILL);
-  gluCylinder(quadric, kSegmentRadius, kSegmentRadius, height, 8, 8);
+  gluCylinder(quadric, kSegmentRadius, kSegmentRadius, height, kSegmentSlices, kSegmentStacks);
   gluDeleteQuadric(quadric);
   glPopMatrix();
 }
