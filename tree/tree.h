@@ -56,18 +56,23 @@ class Tree {
  private:
   friend struct TreeTestAccess;
 
-  void theleftX(int p, int q, int r);
-  void therightX(int p, int q, int r);
-  void thestrangeX();
-  void drawCyl(int p);
-  void animateCyl(int n, int k);
-  void drawLeaf();
-  void drawCopies();
+  // The walk (tree_draw.cpp): the copies, the three branching structures
+  // and the segment operations, one walk whichever sink its matrix steps,
+  // segments and leaves go to. ImmediateSink draws them call by call,
+  // BatchSink fills the batches; a template over the sink, so the batched
+  // walk's matrix steps stay inline calls.
+  template <typename Sink> void drawCopies(Sink& sink);
+  template <typename Sink> void theleftX(Sink& sink, int p, int q, int r);
+  template <typename Sink> void therightX(Sink& sink, int p, int q, int r);
+  template <typename Sink> void thestrangeX(Sink& sink);
+  template <typename Sink> void drawCyl(Sink& sink, int p);
+  template <typename Sink> void animateCyl(Sink& sink, int n, int k);
+  template <typename Sink> void drawLeaf(Sink& sink);
   void drawBatched(int depth);
 
   // Shared by the three structures.
   bool clampDepth(int maxDepth);
-  void firstSegment(int p, int leafOffset, int leafRows);
+  template <typename Sink> void firstSegment(Sink& sink, int p, int leafOffset, int leafRows);
 
   bool done;
   int type;
