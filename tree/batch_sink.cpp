@@ -16,5 +16,5 @@ void BatchSink::segment(double height, const char* /*failure*/) {
 }
 
 void BatchSink::leaf(Leaf& leaf, float g) {
-  leaf.moveInto(g, stack_.top(), *leaves_);
+  leaf.moveInto(g, stack_.top(), *leaves_, swingSteps_);
 }

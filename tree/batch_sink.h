@@ -14,11 +14,13 @@ class Leaf;
 class BatchSink {
  public:
   // Ready for one walk from the tree's own frame. A null bark takes no
-  // segments, for a tree whose bark is kept.
-  void begin(Batch* bark, Batch& leaves) {
+  // segments, for a tree whose bark is kept; swingSteps is how far each leaf
+  // drawn swings on (Leaf::moveInto).
+  void begin(Batch* bark, Batch& leaves, int swingSteps) {
     stack_.reset();
     bark_ = bark;
     leaves_ = &leaves;
+    swingSteps_ = swingSteps;
   }
 
   void push() { stack_.push(); }
@@ -37,4 +39,5 @@ class BatchSink {
   MatrixStack stack_;
   Batch* bark_ = nullptr;
   Batch* leaves_ = nullptr;
+  int swingSteps_ = 1;
 };

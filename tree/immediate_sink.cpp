@@ -31,4 +31,4 @@ void ImmediateSink::segment(double height, const char* failure) {
   glPopMatrix();
 }
 
-void ImmediateSink::leaf(Leaf& leaf, float g) { leaf.move(g); }
+void ImmediateSink::leaf(Leaf& leaf, float g) { leaf.move(g, swingSteps_); }

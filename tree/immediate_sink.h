@@ -8,6 +8,9 @@ class Leaf;
 
 class ImmediateSink {
  public:
+  // swingSteps: how far each leaf drawn swings on (Leaf::move).
+  explicit ImmediateSink(int swingSteps = 1) : swingSteps_(swingSteps) {}
+
   void push();
   void pop();
   void translate(float x, float y, float z);
@@ -20,4 +23,7 @@ class ImmediateSink {
   void segment(double height, const char* failure);
   // The leaf for growth fraction g at the current matrix.
   void leaf(Leaf& leaf, float g);
+
+ private:
+  int swingSteps_;
 };

@@ -38,8 +38,10 @@ class Tree {
   // The number of levels a done tree is drawn with: its type's most.
   int finishedDepth() const;
   // Window thread: draws the tree with the given number of levels, the way
-  // drawMode() says.
-  void draw(int depth);
+  // drawMode() says. Each leaf drawn swings on by swingSteps steps: the
+  // live piece takes one a draw; a caller that steps time by hand passes the
+  // number of 1/60 s steps since its last frame.
+  void draw(int depth, int swingSteps = 1);
   // The triangles of the last batched draw: the bark (empty while it is kept
   // in buffer objects) and the leaves.
   const Batch& barkBatch() const { return bark; }
@@ -68,7 +70,7 @@ class Tree {
   template <typename Sink> void drawCyl(Sink& sink, int p);
   template <typename Sink> void animateCyl(Sink& sink, int n, int k);
   template <typename Sink> void drawLeaf(Sink& sink);
-  void drawBatched(int depth);
+  void drawBatched(int depth, int swingSteps);
 
   // Shared by the three structures.
   bool clampDepth(int maxDepth);

@@ -34,19 +34,19 @@ void cylinder(Sink& sink, double height, const char* failure) {
 
 }  // namespace
 
-void Tree::draw(int depth) {
+void Tree::draw(int depth, int swingSteps) {
   if (drawMode() == DrawMode::batched) {
-    drawBatched(depth);
+    drawBatched(depth, swingSteps);
     return;
   }
   this->depth = depth;
-  ImmediateSink sink;
+  ImmediateSink sink(swingSteps);
   drawCopies(sink);
 }
 
 // The walk runs every time, for the leaves swing with every draw; the bark
 // of a done tree is built only when its depth changes.
-void Tree::drawBatched(int depth) {
+void Tree::drawBatched(int depth, int swingSteps) {
   const int finished = finishedDepth();
   const bool barkKept =
       done && keptBark.depth >= 0 && keptBark.depth == (depth < finished ? depth : finished);
@@ -54,7 +54,7 @@ void Tree::drawBatched(int depth) {
   leafTriangles.clear();
   // One for all trees, so its stack keeps the room it has grown to.
   static BatchSink sink;
-  sink.begin(barkKept ? nullptr : &bark, leafTriangles);
+  sink.begin(barkKept ? nullptr : &bark, leafTriangles, swingSteps);
 
   this->depth = depth;
   drawCopies(sink);
