@@ -11,18 +11,22 @@ void Leaf::init() {
   swingAngle = 0.0f;
 }
 
-// One step of 0.04 degrees, turning once the angle is past +-60.
-void Leaf::advanceSwing() {
+// Steps of 0.04 degrees, turning once the angle is past +-60. Taken one at
+// a time, each rounded to float as a single draw's step is, so that many
+// steps in one draw land exactly where as many draws of one step do.
+void Leaf::advanceSwing(int steps) {
   const double step = 0.04;
-  if (swingUp && swingAngle < 60) {
-    swingAngle = static_cast<float>(swingAngle + step);
-  } else if (swingUp) {
-    swingAngle = static_cast<float>(swingAngle - step);
-    swingUp = false;
-  } else if (swingAngle >= -60) {
-    swingAngle = static_cast<float>(swingAngle - step);
-  } else {
-    swingAngle = static_cast<float>(swingAngle + step);
-    swingUp = true;
+  for (int i = 0; i < steps; ++i) {
+    if (swingUp && swingAngle < 60) {
+      swingAngle = static_cast<float>(swingAngle + step);
+    } else if (swingUp) {
+      swingAngle = static_cast<float>(swingAngle - step);
+      swingUp = false;
+    } else if (swingAngle >= -60) {
+      swingAngle = static_cast<float>(swingAngle - step);
+    } else {
+      swingAngle = static_cast<float>(swingAngle + step);
+      swingUp = true;
+    }
   }
 }

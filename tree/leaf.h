@@ -1,5 +1,7 @@
 // One leaf of a tree: grows to full size with the tree's growth fraction,
-// then swings back and forth about its stem a small step per draw.
+// then swings back and forth about its stem, a small step each time it is
+// drawn. A draw may take several steps at once: a caller that steps time by
+// hand takes one for each 1/60 s since its last frame.
 #pragma once
 
 struct Mat4;
@@ -11,14 +13,14 @@ class Leaf {
 
   // Takes two numbers from rand(): the swing direction, then the yaw.
   void init();
-  // Draws the leaf for growth fraction g at the current matrix and advances
-  // the swing by one step.
-  void move(float g);
+  // Draws the leaf for growth fraction g at the current matrix, then
+  // advances the swing by swingSteps steps (none when below 1).
+  void move(float g, int swingSteps = 1);
   // The leaf's geometry at the current matrix.
   void draw();
   // What move draws, appended to a batch as triangles placed by the stem's
   // frame instead of drawn; advances the swing alike.
-  void moveInto(float g, const Mat4& stem, Batch& out);
+  void moveInto(float g, const Mat4& stem, Batch& out, int swingSteps = 1);
   bool isDone() const { return done; }
 
   float getSwingAngle() const { return swingAngle; }
@@ -26,7 +28,7 @@ class Leaf {
   float getYaw() const { return yaw; }
 
  private:
-  void advanceSwing();
+  void advanceSwing(int steps);
 
   bool done;
   bool swingUp;

@@ -6,7 +6,7 @@
 
 // The chain of Leaf::move and Leaf::draw, from the stem outwards, computed
 // here rather than on GL's stack.
-void Leaf::moveInto(float g, const Mat4& stem, Batch& out) {
+void Leaf::moveInto(float g, const Mat4& stem, Batch& out, int swingSteps) {
   if (static_cast<double>(g) >= 0.2) done = true;
 
   Mat4 m = stem;
@@ -35,5 +35,5 @@ void Leaf::moveInto(float g, const Mat4& stem, Batch& out) {
             colour[0], colour[1], colour[2]);
   out.addFan(first, 8);
 
-  advanceSwing();
+  advanceSwing(swingSteps);
 }

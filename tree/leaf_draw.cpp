@@ -3,7 +3,7 @@
 #include "tree/leaf.h"
 #include "tree/leaf_shape.h"
 
-void Leaf::move(float g) {
+void Leaf::move(float g, int swingSteps) {
   if (static_cast<double>(g) >= 0.2) done = true;
 
   glPushMatrix();
@@ -12,7 +12,7 @@ void Leaf::move(float g) {
   draw();
   glPopMatrix();
 
-  advanceSwing();
+  advanceSwing(swingSteps);
 }
 
 void Leaf::draw() {

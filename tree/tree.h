@@ -38,7 +38,9 @@ class Tree {
   // The number of levels a done tree is drawn with: its type's most.
   int finishedDepth() const;
   // Window thread: draws the tree with the given number of levels, the way
-  // drawMode() says.
+  // drawMode() says. Each leaf drawn swings on by swingSteps steps: the
+  // live piece takes one a draw; a caller that steps time by hand passes the
+  // number of 1/60 s steps since its last frame.
   void draw(int depth, int swingSteps = 1);
   // The triangles of the last batched draw: the bark (empty while it is kept
   // in buffer objects) and the leaves.
@@ -56,18 +58,23 @@ class Tree {
  private:
   friend struct TreeTestAccess;
 
-  void theleftX(int p, int q, int r);
-  void therightX(int p, int q, int r);
-  void thestrangeX();
-  void drawCyl(int p);
-  void animateCyl(int n, int k);
-  void drawLeaf();
-  void drawCopies();
-  void drawBatched(int depth);
+  // The walk (tree_draw.cpp): the copies, the three branching structures
+  // and the segment operations, one walk whichever sink its matrix steps,
+  // segments and leaves go to. ImmediateSink draws them call by call,
+  // BatchSink fills the batches; a template over the sink, so the batched
+  // walk's matrix steps stay inline calls.
+  template <typename Sink> void drawCopies(Sink& sink);
+  template <typename Sink> void theleftX(Sink& sink, int p, int q, int r);
+  template <typename Sink> void therightX(Sink& sink, int p, int q, int r);
+  template <typename Sink> void thestrangeX(Sink& sink);
+  template <typename Sink> void drawCyl(Sink& sink, int p);
+  template <typename Sink> void animateCyl(Sink& sink, int n, int k);
+  template <typename Sink> void drawLeaf(Sink& sink);
+  void drawBatched(int depth, int swingSteps);
 
   // Shared by the three structures.
   bool clampDepth(int maxDepth);
-  void firstSegment(int p, int leafOffset, int leafRows);
+  template <typename Sink> void firstSegment(Sink& sink, int p, int leafOffset, int leafRows);
 
   bool done;
   int type;

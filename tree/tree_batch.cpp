@@ -2,24 +2,23 @@
 
 #include <cmath>
 
+#include "tree/segment_shape.h"
+
 namespace {
-constexpr int kSlices = 8;
-constexpr float kRadius = 0.03f;
-constexpr float kBark[4] = {0.3f, 0.2f, 0.0f, 1.0f};
 
 // GLU's table of the slice directions: the angle stored as float, its sine
 // and cosine taken in double and stored as float.
 struct SliceTable {
-  float sin[kSlices + 1];
-  float cos[kSlices + 1];
+  float sin[kSegmentSlices + 1];
+  float cos[kSegmentSlices + 1];
   SliceTable() {
-    for (int i = 0; i < kSlices; ++i) {
-      const float angle = static_cast<float>(2 * M_PI * i / kSlices);
+    for (int i = 0; i < kSegmentSlices; ++i) {
+      const float angle = static_cast<float>(2 * M_PI * i / kSegmentSlices);
       sin[i] = static_cast<float>(std::sin(angle));
       cos[i] = static_cast<float>(std::cos(angle));
     }
-    sin[kSlices] = sin[0];
-    cos[kSlices] = cos[0];
+    sin[kSegmentSlices] = sin[0];
+    cos[kSegmentSlices] = cos[0];
   }
 };
 const SliceTable kSliceTable;
@@ -45,17 +44,17 @@ void Batch::addFan(std::uint32_t first, std::uint32_t count) {
   }
 }
 
-// The quad strip of one stack, low and high rim in turn; a flat colour and
-// no lighting make the eight stacks of the literal drawing show the same.
+// The quad strip of the one stack, low and high rim in turn.
 void addSegment(Batch& batch, const Mat4& at, float height) {
   const std::uint32_t first = static_cast<std::uint32_t>(batch.vertices.size());
-  for (int i = 0; i <= kSlices; ++i) {
-    const float x = kRadius * kSliceTable.sin[i];
-    const float y = kRadius * kSliceTable.cos[i];
-    batch.add(at, x, y, 0.0f, kBark[0], kBark[1], kBark[2], kBark[3]);
-    batch.add(at, x, y, height, kBark[0], kBark[1], kBark[2], kBark[3]);
+  for (int i = 0; i <= kSegmentSlices; ++i) {
+    const float x = kSegmentRadius * kSliceTable.sin[i];
+    const float y = kSegmentRadius * kSliceTable.cos[i];
+    const float* c = kBarkColour;
+    batch.add(at, x, y, 0.0f, c[0], c[1], c[2], c[3]);
+    batch.add(at, x, y, height, c[0], c[1], c[2], c[3]);
   }
-  for (std::uint32_t i = 0; i < kSlices; ++i) {
+  for (std::uint32_t i = 0; i < kSegmentSlices; ++i) {
     const std::uint32_t low = first + 2 * i, high = low + 1;
     batch.indices.insert(batch.indices.end(), {low, high, high + 2, low, high + 2, low + 2});
   }

@@ -31,6 +31,7 @@ struct Batch {
 };
 
 // A segment's cylinder in the frame `at` (its axis on the frame's z, from 0
-// to height): the side of gluCylinder with 8 slices and one stack, the
-// vertices GLU computes, in the bark colour.
+// to height): the side of gluCylinder with the segment's slices
+// (segment_shape.h) and one stack, the vertices GLU computes, in the bark
+// colour.
 void addSegment(Batch& batch, const Mat4& at, float height);

@@ -1,112 +1,63 @@
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "core/failure.h"
+#include "tree/batch_sink.h"
 #include "tree/depth_vals.h"
 #include "tree/draw_mode.h"
-#include "tree/matrix_stack.h"
+#include "tree/immediate_sink.h"
+#include "tree/segment_shape.h"
 #include "tree/tree.h"
 
 namespace {
-
-constexpr float kFullSegment = 0.5f;
-constexpr float kSegmentStep = 0.4f;  // leaves 0.1 of overlap with the next segment
-constexpr float kSegmentRadius = 0.03f;
 
 const float kLeftTurns[] = {0, 75, 175, 230};
 const float kRightTurns[] = {0, 120, 240};
 const float kStrangeTurns[] = {0, 72, 144, 216, 288};
 
-// Where the walk's matrix steps and segments go while a batched draw runs:
-// a matrix stack of its own and the tree's batches. Without it they go to
-// GL at once, as the literal drawing has them. Window thread only.
-struct BatchSink {
-  MatrixStack stack;
-  Batch* bark = nullptr;  // null while the tree's bark is kept
-  Batch* leaves = nullptr;
-};
-BatchSink* sink = nullptr;
+template <typename Sink>
+void shrink(Sink& sink) { sink.scale(tree_shrink); }
+template <typename Sink>
+void shift(Sink& sink, float x, float y) { sink.translate(x, y, 0); }
+template <typename Sink>
+void leanLeft(Sink& sink) { sink.rotate(static_cast<float>(tree_ang), 0, 0, 1); }
+template <typename Sink>
+void leanRight(Sink& sink) { sink.rotate(-static_cast<float>(tree_ang), 0, 0, 1); }
 
-void pushMatrix() {
-  if (sink != nullptr) sink->stack.push(); else glPushMatrix();
-}
-void popMatrix() {
-  if (sink != nullptr) sink->stack.pop(); else glPopMatrix();
-}
-void translate(float x, float y, float z) {
-  if (sink != nullptr) sink->stack.translate(x, y, z); else glTranslatef(x, y, z);
-}
-void scale(float s) {
-  if (sink != nullptr) sink->stack.scale(s, s, s); else glScalef(s, s, s);
-}
-void rotate(float angle, float x, float y, float z) {
-  if (sink != nullptr) sink->stack.rotate(angle, x, y, z); else glRotatef(angle, x, y, z);
-}
-
-void shrink() { scale(tree_shrink); }
-void shift(float x, float y) { translate(x, y, 0); }
-void leanLeft() { rotate(static_cast<float>(tree_ang), 0, 0, 1); }
-void leanRight() { rotate(-static_cast<float>(tree_ang), 0, 0, 1); }
-
-// Steps the caller's matrix to the top of the segment, then draws a brown
-// cylinder of the given height standing on +y, starting 0.1 below the old
-// origin.
-void cylinder(double height, const char* failure) {
-  translate(0, kSegmentStep, 0);
-  if (sink != nullptr) {
-    if (sink->bark == nullptr) return;
-    const Mat4 at = sink->stack.top() * translation(0, -kFullSegment, 0) * rotation(270, 1, 0, 0);
-    addSegment(*sink->bark, at, static_cast<float>(height));
-    return;
-  }
-  glPushMatrix();
-  glColor4f(0.3f, 0.2f, 0.0f, 1.0f);
-  glTranslatef(0, -kFullSegment, 0);
-  glRotatef(270, 1, 0, 0);
-  GLUquadric* quadric = gluNewQuadric();
-  if (quadric == nullptr) {
-    std::fprintf(stderr, "%s\n", failure);
-    endOnFailure(1);
-  }
-  gluQuadricDrawStyle(quadric, GLU_FILL);
-  gluCylinder(quadric, kSegmentRadius, kSegmentRadius, height, 8, 8);
-  gluDeleteQuadric(quadric);
-  glPopMatrix();
+// Steps the caller's matrix to the top of the segment, then has the sink
+// draw the segment of the given height below it.
+template <typename Sink>
+void cylinder(Sink& sink, double height, const char* failure) {
+  sink.translate(0, kSegmentStep, 0);
+  sink.segment(height, failure);
 }
 
 }  // namespace
 
-void Tree::draw(int depth, int /*swingSteps*/) {
+void Tree::draw(int depth, int swingSteps) {
   if (drawMode() == DrawMode::batched) {
-    drawBatched(depth);
+    drawBatched(depth, swingSteps);
     return;
   }
   this->depth = depth;
-  drawCopies();
+  ImmediateSink sink(swingSteps);
+  drawCopies(sink);
 }
 
 // The walk runs every time, for the leaves swing with every draw; the bark
 // of a done tree is built only when its depth changes.
-void Tree::drawBatched(int depth) {
+void Tree::drawBatched(int depth, int swingSteps) {
   const int finished = finishedDepth();
   const bool barkKept =
       done && keptBark.depth >= 0 && keptBark.depth == (depth < finished ? depth : finished);
   if (!barkKept) bark.clear();
   leafTriangles.clear();
   // One for all trees, so its stack keeps the room it has grown to.
-  static BatchSink batch;
-  batch.stack.reset();
-  batch.bark = barkKept ? nullptr : &bark;
-  batch.leaves = &leafTriangles;
+  static BatchSink sink;
+  sink.begin(barkKept ? nullptr : &bark, leafTriangles, swingSteps);
 
   this->depth = depth;
-  sink = &batch;
-  drawCopies();
-  sink = nullptr;
+  drawCopies(sink);
 
   if (!barkKept) {
     keptBark.depth = -1;
@@ -125,10 +76,11 @@ void Tree::drawBatched(int depth) {
   drawBatch(leafTriangles);
 }
 
-void Tree::drawCopies() {
-  pushMatrix();
-  scale(0.7f);
-  translate(0, -0.7f, 0);
+template <typename Sink>
+void Tree::drawCopies(Sink& sink) {
+  sink.push();
+  sink.scale(0.7f);
+  sink.translate(0, -0.7f, 0);
 
   const float* turns = nullptr;
   int copies = 0;
@@ -143,18 +95,18 @@ void Tree::drawCopies() {
 
   for (int c = 0; c < copies; ++c) {
     currLeaf = 0;
-    pushMatrix();
-    rotate(turns[c], 0, 1, 0);
+    sink.push();
+    sink.rotate(turns[c], 0, 1, 0);
     // The first copy may clamp depth; the later ones start from the clamped value.
     switch (type) {
-      case 0: theleftX(this->depth, this->depth + 1, this->depth + 2); break;
-      case 1: therightX(this->depth, this->depth + 1, this->depth + 2); break;
-      default: thestrangeX(); break;
+      case 0: theleftX(sink, this->depth, this->depth + 1, this->depth + 2); break;
+      case 1: therightX(sink, this->depth, this->depth + 1, this->depth + 2); break;
+      default: thestrangeX(sink); break;
     }
-    popMatrix();
+    sink.pop();
   }
 
-  popMatrix();
+  sink.pop();
 }
 
 bool Tree::clampDepth(int maxDepth) {
@@ -166,9 +118,10 @@ bool Tree::clampDepth(int maxDepth) {
 
 // The trunk-side levels take their leaves from fixed places in the list:
 // row i of the table holds for the level leafOffset + i below the top.
-void Tree::firstSegment(int p, int leafOffset, int leafRows) {
+template <typename Sink>
+void Tree::firstSegment(Sink& sink, int p, int leafOffset, int leafRows) {
   if (p == 1 && !done) {
-    animateCyl(0, 0);
+    animateCyl(sink, 0, 0);
   } else if (p >= 1) {
     for (int i = 0; i < leafRows; ++i) {
       if (depth > leafOffset + 1 + i && p == depth - leafOffset - i) {
@@ -176,11 +129,12 @@ void Tree::firstSegment(int p, int leafOffset, int leafRows) {
         break;
       }
     }
-    drawCyl(p);
+    drawCyl(sink, p);
   }
 }
 
-void Tree::therightX(int p, int q, int r) {
+template <typename Sink>
+void Tree::therightX(Sink& sink, int p, int q, int r) {
   if (clampDepth(kRightMaxDepth)) {
     p = kRightMaxDepth;
     q = kRightMaxDepth + 1;
@@ -188,24 +142,25 @@ void Tree::therightX(int p, int q, int r) {
   }
   if (p <= 0) return;
 
-  firstSegment(p, 1, 4);
+  firstSegment(sink, p, 1, 4);
 
-  pushMatrix();
-  shrink();
-  shift(0.05f, 0.05f);
-  leanRight();
-  pushMatrix();
-  therightX(p - 1, q - 1, r - 1);
-  popMatrix();
+  sink.push();
+  shrink(sink);
+  shift(sink, 0.05f, 0.05f);
+  leanRight(sink);
+  sink.push();
+  therightX(sink, p - 1, q - 1, r - 1);
+  sink.pop();
 
   // On top of the first child's frame, so this one stands upright.
-  shift(-0.05f, 0.05f);
-  leanLeft();
-  therightX(p - 1, q - 1, r - 1);
-  popMatrix();
+  shift(sink, -0.05f, 0.05f);
+  leanLeft(sink);
+  therightX(sink, p - 1, q - 1, r - 1);
+  sink.pop();
 }
 
-void Tree::theleftX(int p, int q, int r) {
+template <typename Sink>
+void Tree::theleftX(Sink& sink, int p, int q, int r) {
   if (clampDepth(kLeftMaxDepth)) {
     p = kLeftMaxDepth;
     q = kLeftMaxDepth + 1;
@@ -213,38 +168,39 @@ void Tree::theleftX(int p, int q, int r) {
   }
   if (p <= 0) return;
 
-  firstSegment(p, 2, 7);
+  firstSegment(sink, p, 2, 7);
 
-  pushMatrix();
-  shrink();
-  shift(-0.05f, 0.05f);
-  leanLeft();
+  sink.push();
+  shrink(sink);
+  shift(sink, -0.05f, 0.05f);
+  leanLeft(sink);
   if (q == 3 && !done) {
-    animateCyl(2, 1);
+    animateCyl(sink, 2, 1);
   } else if (q > 2) {
-    drawCyl(p);
+    drawCyl(sink, p);
   }
 
-  pushMatrix();
-  shift(-0.05f, 0.05f);
-  leanLeft();
+  sink.push();
+  shift(sink, -0.05f, 0.05f);
+  leanLeft(sink);
   if (r == 5 && !done) {
-    animateCyl(4, 2);
+    animateCyl(sink, 4, 2);
   } else if (r > 4) {
-    drawCyl(p);
+    drawCyl(sink, p);
   }
-  theleftX(p - 3, q - 3, r - 3);
+  theleftX(sink, p - 3, q - 3, r - 3);
 
-  popMatrix();
-  shift(0.05f, 0.05f);
-  leanRight();
-  theleftX(p - 2, q - 2, r - 2);
-  popMatrix();
+  sink.pop();
+  shift(sink, 0.05f, 0.05f);
+  leanRight(sink);
+  theleftX(sink, p - 2, q - 2, r - 2);
+  sink.pop();
 }
 
 // The same walk as a recursion on (p, q, r), with the pending second
 // branches kept on a stack of their own.
-void Tree::thestrangeX() {
+template <typename Sink>
+void Tree::thestrangeX(Sink& sink) {
   clampDepth(kStrangeMaxDepth);
 
   std::vector<depthVals> pending;
@@ -254,7 +210,7 @@ void Tree::thestrangeX() {
   currLeaf = 0;
 
   while (p >= 1 || !pending.empty()) {
-    firstSegment(p, 2, 7);
+    firstSegment(sink, p, 2, 7);
 
     if (p < 2) {
       if (pending.empty()) break;
@@ -263,27 +219,27 @@ void Tree::thestrangeX() {
       p = top.getDepth() - 3;
       q = top.getDepth1() - 3;
       r = top.getDepth2() - 3;
-      popMatrix();
-      shift(0.03f, 0.06f);
-      leanRight();
+      sink.pop();
+      shift(sink, 0.03f, 0.06f);
+      leanRight(sink);
     } else {
-      shrink();
-      shift(-0.03f, 0.05f);
-      leanLeft();
+      shrink(sink);
+      shift(sink, -0.03f, 0.05f);
+      leanLeft(sink);
       if (q == 3) {
-        animateCyl(2, 1);
+        animateCyl(sink, 2, 1);
       } else if (q > 2) {
-        drawCyl(p);
+        drawCyl(sink, p);
       }
 
-      pushMatrix();
-      shrink();
-      shift(-0.05f, 0.05f);
-      leanLeft();
+      sink.push();
+      shrink(sink);
+      shift(sink, -0.05f, 0.05f);
+      leanLeft(sink);
       if (r == 5) {
-        animateCyl(4, 2);
+        animateCyl(sink, 4, 2);
       } else if (r > 4) {
-        drawCyl(p);
+        drawCyl(sink, p);
       }
 
       pending.push_back(depthVals(p, q, r));
@@ -294,30 +250,35 @@ void Tree::thestrangeX() {
   }
 }
 
-void Tree::drawCyl(int p) {
-  cylinder(kFullSegment, "Something went wrong when creating a gluNewQuadric in Tree::drawCyl( )");
-  if (p <= depth - 1 && depth > 2) drawLeaf();
+template <typename Sink>
+void Tree::drawCyl(Sink& sink, int p) {
+  cylinder(sink, kFullSegment,
+           "Something went wrong when creating a gluNewQuadric in Tree::drawCyl( )");
+  if (p <= depth - 1 && depth > 2) drawLeaf(sink);
 }
 
-void Tree::animateCyl(int /*n*/, int /*k*/) {
-  cylinder(static_cast<double>(currGrowth.load(std::memory_order_relaxed)),
+template <typename Sink>
+void Tree::animateCyl(Sink& sink, int /*n*/, int /*k*/) {
+  cylinder(sink, static_cast<double>(currGrowth.load(std::memory_order_relaxed)),
            "Something went wrong when creating a gluNewQuadric in animateCyl( )");
 }
 
-void Tree::drawLeaf() {
+template <typename Sink>
+void Tree::drawLeaf(Sink& sink) {
   if (static_cast<unsigned>(currLeaf) < leaves.size()) {
-    pushMatrix();
-    rotate(40, 1, 0, 0);
-    const float g = currGrowth.load(std::memory_order_relaxed);
-    if (sink != nullptr) {
-      leaves[currLeaf]->moveInto(g, sink->stack.top(), *sink->leaves);
-    } else {
-      leaves[currLeaf]->move(g);
-    }
+    sink.push();
+    sink.rotate(40, 1, 0, 0);
+    sink.leaf(*leaves[currLeaf], currGrowth.load(std::memory_order_relaxed));
     ++currLeaf;
-    popMatrix();
+    sink.pop();
   } else {
     std::fprintf(stderr, "from Tree::drawLeaf( ): Restarting the list of leaves.\n");
     currLeaf = 0;
   }
 }
+
+// The segment operations are also called one at a time, from outside the
+// walk, to draw single segments and leaves in the literal drawing.
+template void Tree::drawCyl(ImmediateSink&, int);
+template void Tree::animateCyl(ImmediateSink&, int, int);
+template void Tree::drawLeaf(ImmediateSink&);
