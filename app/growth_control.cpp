@@ -6,11 +6,8 @@
 #include <cstdio>
 
 #include "app/globals.h"
-<<<<<<< HEAD
-#include "core/clock.h"
-=======
 #include "core/callback_gate.h"
->>>>>>> abort
+#include "core/clock.h"
 #include "midi/midi_event.h"
 #include "sound/synthetizer.h"
 #include "tree/tree.h"
