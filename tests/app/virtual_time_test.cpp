@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -114,6 +115,40 @@ TEST_F(VirtualTimeTest, FramesAtAnyRateMoveTheCloudsByTheStepsDue) {
   }
   EXPECT_FLOAT_EQ(skyDrift(), afterSteps(61, 0.0005)) << "61 steps due from 0 to 1 s";
   EXPECT_EQ(time.takeMotionSteps(), 0);
+}
+
+struct LeafState {
+  float angle;
+  bool up;
+  bool operator==(const LeafState& o) const { return angle == o.angle && up == o.up; }
+};
+
+std::vector<LeafState> leavesOf(const Tree& tree) {
+  std::vector<LeafState> out;
+  for (std::size_t i = 0; i < tree.leafCount(); ++i)
+    out.push_back({tree.getLeaf(i).getSwingAngle(), tree.getLeaf(i).isSwingUp()});
+  return out;
+}
+
+// Frames at 30 per second swing the leaves as far as a 60 Hz display's
+// frames do over the same second, leaf by leaf, to the bit.
+TEST_F(VirtualTimeTest, FramesAtAnyRateSwingTheLeavesAsFramesAtSixtyDo) {
+  g_fastgrowth.store(5.0f);
+  VirtualTime time;
+  for (int frame = 0; frame <= 30; ++frame) {
+    time.advanceTo(frame / 30.0);
+    composeFrame(time.takeMotionSteps());
+  }
+  const std::vector<LeafState> atThirty = leavesOf(*trees[0]);
+
+  SceneTest::SetUp();  // the same forest, planted again
+  g_fastgrowth.store(5.0f);
+  for (int frame = 0; frame <= 60; ++frame) composeFrame(1);
+  const std::vector<LeafState> atSixty = leavesOf(*trees[0]);
+
+  EXPECT_TRUE(atThirty == atSixty);
+  EXPECT_GT(std::count_if(atSixty.begin(), atSixty.end(), [](const LeafState& l) { return l.angle != 0.0f; }), 20)
+      << "the drawn leaves have swung";
 }
 
 }  // namespace
