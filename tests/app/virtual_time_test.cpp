@@ -130,24 +130,31 @@ std::vector<LeafState> leavesOf(const Tree& tree) {
   return out;
 }
 
+std::vector<LeafState> leavesOfTheForest() {
+  std::vector<LeafState> out;
+  for (const Tree* tree : trees)
+    for (const LeafState& l : leavesOf(*tree)) out.push_back(l);
+  return out;
+}
+
 // Frames at 30 per second swing the leaves as far as a 60 Hz display's
-// frames do over the same second, leaf by leaf, to the bit.
+// frames do over the same half second, leaf by leaf, to the bit.
 TEST_F(VirtualTimeTest, FramesAtAnyRateSwingTheLeavesAsFramesAtSixtyDo) {
-  g_fastgrowth.store(5.0f);
+  currTree.store(kMaxTrees);  // the whole forest, grown
   VirtualTime time;
-  for (int frame = 0; frame <= 30; ++frame) {
+  for (int frame = 0; frame <= 15; ++frame) {
     time.advanceTo(frame / 30.0);
     composeFrame(time.takeMotionSteps());
   }
-  const std::vector<LeafState> atThirty = leavesOf(*trees[0]);
+  const std::vector<LeafState> atThirty = leavesOfTheForest();
 
   SceneTest::SetUp();  // the same forest, planted again
-  g_fastgrowth.store(5.0f);
-  for (int frame = 0; frame <= 60; ++frame) composeFrame(1);
-  const std::vector<LeafState> atSixty = leavesOf(*trees[0]);
+  currTree.store(kMaxTrees);
+  for (int frame = 0; frame <= 30; ++frame) composeFrame(1);
+  const std::vector<LeafState> atSixty = leavesOfTheForest();
 
   EXPECT_TRUE(atThirty == atSixty);
-  EXPECT_GT(std::count_if(atSixty.begin(), atSixty.end(), [](const LeafState& l) { return l.angle != 0.0f; }), 20)
+  EXPECT_GT(std::count_if(atSixty.begin(), atSixty.end(), [](const LeafState& l) { return l.angle != 0.0f; }), 100)
       << "the drawn leaves have swung";
 }
 
