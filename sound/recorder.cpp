@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "sound/sample_rate.h"
+
 namespace {
 
-constexpr double kSampleRate = 44100.0;
 // Between the writer's looks at the ring: small against the ring's length.
 constexpr auto kWriterPause = std::chrono::milliseconds(10);
 

@@ -27,7 +27,7 @@ class FrameSink {
   virtual void close() = 0;
 };
 
-// Two channels at 44100 Hz in a 32-bit float WAV file, through the sound
+// Two channels at the piece's rate in a 32-bit float WAV file, through the sound
 // library's FileWvOut. Throws std::runtime_error, with one line naming the
 // file, when it cannot be made.
 std::unique_ptr<FrameSink> openWavSink(const std::string& path);
@@ -37,7 +37,7 @@ std::string recordingFileName(const std::string& path);
 class Recorder {
  public:
   static constexpr unsigned int kChannels = 2;
-  // About three seconds at 44100 Hz: room for a slow disk.
+  // About three seconds of sound: room for a slow disk.
   static constexpr std::uint32_t kRingFrames = 1u << 17;
 
   explicit Recorder(std::unique_ptr<FrameSink> sink);
