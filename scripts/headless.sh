@@ -98,8 +98,11 @@ say "the piece ended with status $status"
 wait "$recorder" 2>/dev/null || true
 
 if [ "$film_status" -eq 0 ]; then
+  # A busy machine can hold JACK's dummy clock back behind the wall clock
+  # that times the pictures, so the sound may come up short of them: it is
+  # made up with silence to the film's length.
   ffmpeg -nostdin -loglevel error -y -i "$ARBOR_TMP/video.mp4" -i "$out/arborvance.wav" \
-    -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k -t "$seconds" -movflags +faststart \
+    -map 0:v -map 1:a -c:v copy -af apad -c:a aac -b:a 192k -t "$seconds" -movflags +faststart \
     "$out/arborvance.mp4" >>"$ARBOR_TMP/ffmpeg.log" 2>&1 || film_status=$?
 fi
 [ "$film_status" -eq 0 ] || { say "ffmpeg failed to make the film:"; cat "$ARBOR_TMP/ffmpeg.log" >&2; exit 1; }
