@@ -1,5 +1,6 @@
 #include "app/device_list.h"
 
+#include <jack/jack.h>
 #include <rtaudio/RtAudio.h>
 
 #include <ostream>
@@ -26,6 +27,17 @@ void printMidiSources(std::ostream& out) {
   for (const std::string& line : unavailable) out << "  (not available: " << line << ")\n";
 }
 
+// A JACK server's own rate and buffer size, which its one device does not
+// show: the stream plays at that rate whatever it asks for.
+void printJackServer(std::ostream& out) {
+  jack_status_t status;
+  jack_client_t* client = jack_client_open("ARBORVANCE list", JackNoStartServer, &status);
+  if (client == nullptr) return;
+  out << "  (the JACK server runs at " << jack_get_sample_rate(client) << " Hz, "
+      << jack_get_buffer_size(client) << " frames a period)\n";
+  jack_client_close(client);
+}
+
 void printRates(std::ostream& out, const std::vector<unsigned int>& rates) {
   for (std::size_t i = 0; i < rates.size(); ++i) out << (i == 0 ? "" : " ") << rates[i];
   if (rates.empty()) out << '-';
@@ -48,6 +60,7 @@ void printAudioDevices(std::ostream& out) {
       out << '\n';
     }
     if (count == 0) out << "  none\n";
+    if (audio.getCurrentApi() == RtAudio::UNIX_JACK && count > 0) printJackServer(out);
   } catch (const RtAudioError& error) {
     out << "Audio devices:\n  none (" << error.getMessage() << ")\n";
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/globals.h"
+#include "app/voices.h"
 #include "core/callback_gate.h"
 #include "core/clock.h"
 #include "midi/midi_event.h"
@@ -98,8 +99,12 @@ void setListenChannel(int channel) { listenChannel.store(channel, std::memory_or
 void midiCallback(double /*timeStamp*/, std::vector<unsigned char>* message, void* /*userData*/) {
   // Once the way out has begun, no note sounds or grows the trees.
   if (!libraryCallbacks.enter()) return;
-  scanNotes(*message);
-  setGrowthLevel();
+  // While the voices are made anew (app/voices.h), a message is let go.
+  if (voicesInUse.enter()) {
+    scanNotes(*message);
+    setGrowthLevel();
+    voicesInUse.leave();
+  }
   libraryCallbacks.leave();
 }
 
@@ -128,8 +133,9 @@ void growthStep() {
     // Once every tree is done there is no current tree to take a type from.
     const int count = numTrees.load(std::memory_order_acquire);
     const int current = currTree.load();
-    if (current >= 0 && current < count) {
+    if (current >= 0 && current < count && voicesInUse.enter()) {
       g_synth[g_currSound.load()]->updateGrani(trees[current]->getType());
+      voicesInUse.leave();
     }
   }
 

@@ -12,6 +12,7 @@
 #include "app/rig.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "app/voices.h"
 #include "core/clock.h"
 #include "core/failure.h"
 #include "view/camera.h"
@@ -35,9 +36,10 @@ int main(int argc, char** argv) {
     if (!cameraThread.start(movecamera, nullptr)) throw StartupError("");
     openWindow(options);
     rig.paceFrames();
-    makeVoices();
-    rig.openMidiInput();
     rig.openAudio();
+    makeVoices(rig.sampleRate());
+    rig.openMidiInput();
+    rig.startAudio();
     rig.watch();
     plantTrees();
     uploadClouds();

@@ -102,6 +102,11 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
                  "Frames per second at most where the display has no vertical sync; 0: no cap")
       ->type_name("N")
       ->check(CLI::Range(0, 1000));
+  app.add_option("--sample-rate", options.sampleRate,
+                 "The sample rate the stream is asked for; a device or server that runs at another plays "
+                 "at its own")
+      ->type_name("HZ")
+      ->check(CLI::Range(8000u, 384000u));
   app.add_flag("--fullscreen", options.fullscreen, "Start full screen (F11 toggles it)");
   app.add_option("--record", options.record, "Write what the piece plays to a WAV file")
       ->type_name("FILE.wav");

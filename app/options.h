@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sound/sample_rate.h"
+
 struct Options {
   // What glutInit is given: the program name and the X options GLUT knows
   // (-display, -geometry, ...), which the piece passes through untouched.
@@ -22,6 +24,7 @@ struct Options {
   std::string record;         // --record: the WAV file the output is written to
   std::string midiFile;       // --midi-file: a standard MIDI file played as the source
   bool loop = false;          // --loop: play the MIDI file again and again
+  unsigned int sampleRate = kSampleRate;  // --sample-rate: the rate the stream is asked for first
 };
 
 // Parses argv. Returns -1 when the piece should go on with `options` filled,

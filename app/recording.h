@@ -1,15 +1,42 @@
-// --record: the recording of the piece's output, made before any stream
-// runs and finished on the way out.
+// --record: what the piece plays, written to a WAV file at the rate the
+// stream runs at; made before any stream runs and finished on the way out.
+// Start-up, the watcher and the way out use it in turn, never together
+// (the way out stops the watcher first).
 #pragma once
 
 #include <memory>
 #include <string>
 
-class Recorder;
+#include "sound/recorder.h"
 
-// Creates the file and starts the writer. A file that cannot be created
-// throws a StartupError with one line, status 1.
-std::unique_ptr<Recorder> startRecording(const std::string& path);
-// Writes the rest, closes the file and prints one line with the frames
-// written and dropped (and one more if the file was cut short).
-void finishRecording(Recorder& recorder, const std::string& path);
+class Recording {
+ public:
+  // Creates the file at `rate`, the rate the stream is asked for, so a file
+  // that cannot be made ends the piece before anything else starts: it
+  // throws a StartupError with one line, status 1.
+  Recording(const std::string& path, unsigned int rate);
+  ~Recording();
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+
+  // For the audio callback.
+  Recorder* recorder() const { return rec.get(); }
+  // Once the stream is open and before it runs: the file made again at the
+  // stream's own rate where that is another, then the writer started.
+  void follow(unsigned int streamRate);
+  // The stream came back at another rate, stopped: the file so far is
+  // finished with its line, and the recording goes on in NAME-2.wav (then
+  // -3, ...) beside it, with one line saying so.
+  void nextPart(unsigned int streamRate);
+  // The rest written, the file closed, one line with the frames written and
+  // dropped (and one more if the file was cut short).
+  void finish();
+
+ private:
+  static void report(const Recorder::Tally& tally, const std::string& name, unsigned int fileRate);
+
+  std::string path;
+  unsigned int rate;
+  int part = 1;
+  std::unique_ptr<Recorder> rec;
+};

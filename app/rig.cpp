@@ -1,16 +1,18 @@
 #include "app/rig.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "app/growth_control.h"
 #include "app/midi_source.h"
 #include "app/recording.h"
 #include "app/rig_watch.h"
 #include "app/shutdown.h"
+#include "app/voices.h"
 #include "midi/file_player.h"
 #include "midi/my_midi.h"
 #include "sound/audio_callback.h"
 #include "sound/my_audio.h"
-#include "sound/recorder.h"
-#include "sound/sample_rate.h"
 #include "view/frame_pacing.h"
 
 namespace {
@@ -28,8 +30,8 @@ void Rig::loadMidiFile(const char* delay) {
 
 void Rig::startRecording() {
   if (options.record.empty()) return;
-  recorder = ::startRecording(options.record);
-  addShutdownStep([this] { finishRecording(*recorder, options.record); });
+  recording = std::make_unique<Recording>(options.record, options.sampleRate);
+  addShutdownStep([this] { recording->finish(); });
 }
 
 void Rig::paceFrames() { pacing = startFramePacing(options.maxFps, clock); }
@@ -43,14 +45,32 @@ void Rig::openMidiInput() {
 }
 
 void Rig::openAudio() {
-  audio = std::make_unique<MyAudio>(kChannels, static_cast<float>(kSampleRate), kBufferFrames);
-  addShutdownStep([this] { audio->stop(); });
-  audio->setup(audioCallback, recorder.get(), options.audioDevice);
-  audio->start();
+  audio = std::make_unique<MyAudio>(kChannels, options.sampleRate, kBufferFrames);
+  addShutdownStep([this] { stopAudio(); });
+  audio->setup(audioCallback, recording ? recording->recorder() : nullptr, options.audioDevice);
+  if (recording) recording->follow(audio->streamRate());
+}
+
+unsigned int Rig::sampleRate() const { return audio->streamRate(); }
+
+void Rig::startAudio() { audio->start(); }
+
+void Rig::stopAudio() {
+  audio->stop();
+  const std::uint64_t shortfalls = outputUnderruns();
+  if (shortfalls > 0)
+    std::fprintf(stderr, "arborvance: the audio output ran short %" PRIu64 " times\n", shortfalls);
+}
+
+void Rig::remakeAtRate(unsigned int rate) {
+  remakeVoices(rate);
+  if (recording) recording->nextPart(rate);
+  std::fprintf(stderr, "arborvance: the voices play at %u Hz now\n", rate);
 }
 
 void Rig::watch() {
-  watcher = std::make_unique<RigWatch>(port.get(), *audio, options.midi, clock);
+  watcher = std::make_unique<RigWatch>(port.get(), *audio, options.midi, clock,
+                                       [this](unsigned int rate) { remakeAtRate(rate); });
   addShutdownStep([this] { watcher->stop(); });
   watcher->start();
 }

@@ -5,6 +5,8 @@
 // way out (app/shutdown.h), and the way out runs them newest first, so
 // what was started later stops sooner: the file's player, the watch (which
 // would reopen what it watches), the stream, the input, the recording.
+// When the stream comes back at another rate, the watch makes the voices
+// anew at it and the recording goes on in a file at that rate.
 //
 // Start-up failures are thrown as StartupError (core/failure.h), for main
 // to report. Start-up runs on the main thread; the stops run on whichever
@@ -20,7 +22,7 @@
 class MidiFilePlayer;
 class MyAudio;
 class MyMidi;
-class Recorder;
+class Recording;
 class RigWatch;
 struct PacingTimer;
 
@@ -34,14 +36,18 @@ class Rig {
   // With --midi-file: reads the file before anything opens. `delay` is
   // ARBORVANCE_MIDI_FILE_DELAY's value, or null.
   void loadMidiFile(const char* delay);
-  // With --record: creates the file and starts its writer.
+  // With --record: creates the file (its writer starts with the stream).
   void startRecording();
   // Window thread, once the window exists.
   void paceFrames();
   // The MIDI input port the options choose, unless a file was loaded.
   void openMidiInput();
-  // The audio stream, started, mixing the voices (and feeding the recording).
+  // The audio stream, opened but not started: the voices are made at the
+  // rate it runs at (sampleRate) before it mixes them and feeds the
+  // recording, which follows that rate too.
   void openAudio();
+  unsigned int sampleRate() const;
+  void startAudio();
   // The watcher over the source and the sound server.
   void watch();
   // The last step before the main loop: the file's first notes are not
@@ -49,10 +55,15 @@ class Rig {
   void playMidiFile();
 
  private:
+  // The stream stopped, and a line if its output ever ran short.
+  void stopAudio();
+  // The voices and the recording at the rate the stream came back at.
+  void remakeAtRate(unsigned int rate);
+
   const Options& options;
   Clock& clock;
   std::unique_ptr<MidiFilePlayer> player;
-  std::unique_ptr<Recorder> recorder;
+  std::unique_ptr<Recording> recording;
   std::unique_ptr<PacingTimer> pacing;
   std::unique_ptr<MyMidi> port;
   std::unique_ptr<MyAudio> audio;

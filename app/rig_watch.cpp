@@ -8,7 +8,8 @@
 #include "midi/source_watcher.h"
 #include "sound/my_audio.h"
 
-RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Clock& watchClock)
+RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Clock& watchClock,
+                   std::function<void(unsigned int rate)> rateChanged)
     : clock(watchClock) {
   WatchedRig rig;
   if (midi != nullptr) {
@@ -27,7 +28,16 @@ RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Cloc
   // watcher leaves its notes alone.
   rig.releaseNotes = midi != nullptr ? std::function<void()>(releaseEveryNote) : [] {};
   rig.soundAlive = [&audio]() { return audio.isOpen(); };
-  rig.reopenSound = [&audio]() { return audio.reopen(); };
+  rig.soundStale = [] { return MyAudio::needsReopen(); };
+  rig.reopenSound = [&audio, rateChanged]() {
+    const unsigned int before = audio.streamRate();
+    if (!audio.reopen(false)) return false;
+    // The voices are made at the new rate before the stream plays them.
+    if (audio.streamRate() != before && rateChanged) rateChanged(audio.streamRate());
+    if (audio.startQuietly()) return true;
+    audio.stop();
+    return false;
+  };
   watcher = std::make_unique<SourceWatcher>(rig, wanted, std::cerr);
   if (midi != nullptr) watcher->watchFrom(midi->backEndName(), midi->sourceName());
 }

@@ -3,6 +3,7 @@
 // sources it looks at. Owned by the rig (app/rig.h), for the whole run.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,10 @@ class RigWatch {
   // `midi` may have no source yet (--wait-for-midi), or be null when the
   // notes come from no port: then only the sound server is watched.
   // `wanted` is --midi's text.
-  RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Clock& clock);
+  // `rateChanged` is called, on the watcher's thread, when the stream comes
+  // back at another rate: stopped, with the MIDI input closed.
+  RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Clock& clock,
+           std::function<void(unsigned int rate)> rateChanged);
   ~RigWatch();
   RigWatch(const RigWatch&) = delete;
   RigWatch& operator=(const RigWatch&) = delete;

@@ -3,15 +3,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <stk/Stk.h>
-
 #include <cstdlib>
-#include <ctime>
 
 #include "app/globals.h"
 #include "sky/clouds.h"
-#include "sound/sample_rate.h"
-#include "sound/synthetizer.h"
 #include "tree/tree.h"
 #include "view/tga.h"
 
@@ -31,17 +26,6 @@ int* grassHeight = nullptr;
 unsigned char* grassPixels = nullptr;
 
 }  // namespace
-
-void makeVoices() {
-  stk::Stk::setSampleRate(kSampleRate);
-  stk::Stk::setRawwavePath("rawwaves/");
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
-  g_midiQ.init();
-  for (int i = 0; i < kVoices; ++i) {
-    g_synth[i] = new Synthetizer;
-    g_soundNote[i] = -1;
-  }
-}
 
 void plantTrees() {
   currTree.store(0);

@@ -55,6 +55,9 @@ class CallbackGate {
 
   // From now on enter says false; returns once no callback is inside.
   void shut();
+  // Lets callbacks in again, for a gate shut only while something they use
+  // is made anew.
+  void reopen() { open.store(true); }
 
  private:
   std::atomic<bool> open{true};

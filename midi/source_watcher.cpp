@@ -17,6 +17,10 @@ void SourceWatcher::watchFrom(const std::string& sourceBackEnd, const std::strin
 }
 
 void SourceWatcher::check(double now) {
+  // A stream that will not open again is closed, and is then waited for
+  // below as a server that went away.
+  if (!soundGone && rig.soundStale && rig.soundStale() && rig.reopenSound())
+    log << "arborvance: the sound server changed its buffer size: the stream was opened again" << std::endl;
   if (rig.soundAlive && !soundGone && !rig.soundAlive()) {
     soundGone = true;
     lastWaitingLine = now;
@@ -110,7 +114,9 @@ void SourceWatcher::start(Clock& clock) {
       // Short sleeps, so stop never waits long for the thread.
       clock.sleepUntil(std::min(next, clock.now() + kStopPoll));
       const double now = clock.now();
-      if (now < next) continue;
+      // A stale stream is not left silent until the next look.
+      const bool stale = !soundGone && rig.soundStale && rig.soundStale();
+      if (now < next && !stale) continue;
       next = now + kPeriod;
       check(now);
     }

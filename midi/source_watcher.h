@@ -49,6 +49,10 @@ struct WatchedRig {
   // May be empty: then the sound server is not watched.
   std::function<bool()> soundAlive;
   std::function<bool()> reopenSound;
+  // May be empty. True when the open stream can no longer play as it is
+  // (the server changed its buffer size under it): it is opened again at
+  // once, the source left as it is.
+  std::function<bool()> soundStale;
   // Lets go of the listing's own inputs, which belonged to the server that
   // went away.
   std::function<void()> forgetListing;

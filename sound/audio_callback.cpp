@@ -4,13 +4,22 @@
 #include <xmmintrin.h>
 #endif
 
+#include <atomic>
+
 #include "app/globals.h"
 #include "core/callback_gate.h"
 #include "sound/recorder.h"
 #include "sound/synthetizer.h"
 
+namespace {
+std::atomic<std::uint64_t> underruns{0};
+}  // namespace
+
+std::uint64_t outputUnderruns() { return underruns.load(std::memory_order_relaxed); }
+
 int audioCallback(void* outputBuffer, void* /*inputBuffer*/, unsigned int nBufferFrames,
-                  double /*streamTime*/, unsigned int /*status*/, void* userData) {
+                  double /*streamTime*/, unsigned int status, void* userData) {
+  if (status & kOutputUnderflow) underruns.fetch_add(1, std::memory_order_relaxed);
 #if defined(__SSE__)
   // Reverb tails decay into subnormal numbers, which cost many times the
   // work of normal ones; flushing them to zero is inaudible.

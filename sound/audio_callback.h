@@ -6,5 +6,14 @@
 // shut, every buffer is silence and the recorder gets nothing.
 #pragma once
 
+#include <cstdint>
+
 int audioCallback(void* outputBuffer, void* inputBuffer, unsigned int nBufferFrames,
                   double streamTime, unsigned int status, void* userData);
+
+// The status flag the stream sets on a buffer that follows an output
+// underrun (the audio library's RTAUDIO_OUTPUT_UNDERFLOW).
+constexpr unsigned int kOutputUnderflow = 0x2;
+
+// Output underruns the stream has reported to the callback so far.
+std::uint64_t outputUnderruns();

@@ -1,5 +1,6 @@
 #include "sound/my_audio.h"
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <vector>
@@ -7,6 +8,10 @@
 #include "core/failure.h"
 #include "sound/device_choice.h"
 #include "sound/stream_open.h"
+
+#include "sound/audio_callback.h"
+
+static_assert(kOutputUnderflow == RTAUDIO_OUTPUT_UNDERFLOW, "the callback counts the library's underrun flag");
 
 namespace {
 
@@ -24,6 +29,22 @@ std::string oneLine(std::string text) {
   return text;
 }
 
+// Raised by the library's notices, lowered by a reopen.
+std::atomic<bool> streamStale{false};
+// Whether the library's warnings are printed: on for the stream start-up
+// opens, off for the watcher's reopening, as the library's own switch was.
+std::atomic<bool> warningsShown{true};
+
+// The library's notices for an open stream, on its own threads. What would
+// have been printed is printed alike; nothing else is done there.
+void libraryNotice(RtAudioError::Type type, const std::string& text) {
+  const bool bufferSizeChanged = text.find("buffer size has changed") != std::string::npos;
+  if (bufferSizeChanged || type != RtAudioError::WARNING) streamStale.store(true);
+  // The watcher says what is done about a changed buffer size.
+  if (bufferSizeChanged) return;
+  if (type != RtAudioError::WARNING || warningsShown.load()) std::cerr << '\n' << text << "\n\n";
+}
+
 std::vector<std::string> deviceNames(RtAudio& library) {
   std::vector<std::string> names;
   const unsigned int count = library.getDeviceCount();
@@ -33,10 +54,14 @@ std::vector<std::string> deviceNames(RtAudio& library) {
 
 }  // namespace
 
-MyAudio::MyAudio(unsigned int channels, float sampleRate, unsigned int bufferFrames)
+bool MyAudio::needsReopen() { return streamStale.load(); }
+
+MyAudio::MyAudio(unsigned int channels, unsigned int sampleRate, unsigned int bufferFrames)
     : audio(nullptr),
       channels(channels),
-      sampleRate(sampleRate),
+      askedRate(sampleRate),
+      rate(sampleRate),
+      askedFrames(bufferFrames),
       bufferFrames(bufferFrames),
       callback(nullptr),
       userData(nullptr) {}
@@ -61,6 +86,7 @@ void MyAudio::setup(RtAudioCallback streamCallback, void* streamUserData, const 
   if (audio->getDeviceCount() == 0)
     throw StartupError("no audio devices found!\n", 1, StartupError::Stream::standardOutput);
   audio->showWarnings(true);
+  warningsShown.store(true);
   if (!device.empty()) {
     std::vector<std::string> names;
     try {
@@ -106,16 +132,44 @@ bool MyAudio::openStream(RtAudio& library, bool announce, RtAudioError* error) {
   }
 
   std::string duplexRefusal;
+  bool duplex = false;
+  unsigned int opened = askedRate;
+  bufferFrames = askedFrames;
   try {
-    if (!openDuplexOrOutput(library, output, input, static_cast<unsigned int>(sampleRate), bufferFrames,
-                            callback, userData, duplexRefusal) &&
-        announce)
-      std::cerr << "arborvance: no duplex stream (" << oneLine(duplexRefusal)
-                << "): playing through the output alone" << std::endl;
+    duplex = openDuplexOrOutput(library, output, input, askedRate, bufferFrames, callback, userData,
+                                duplexRefusal, libraryNotice);
   } catch (RtAudioError& refusal) {
-    *error = refusal;
-    return false;
+    // A device or a sound server that runs at a rate of its own (a JACK
+    // server always does): the stream is asked for at that one instead.
+    try {
+      opened = ownRate(library.getDeviceInfo(output.deviceId), askedRate);
+    } catch (RtAudioError&) {
+      opened = 0;
+    }
+    if (opened == 0 || opened == askedRate) {
+      *error = refusal;
+      return false;
+    }
+    bufferFrames = askedFrames;
+    try {
+      duplex = openDuplexOrOutput(library, output, input, opened, bufferFrames, callback, userData,
+                                  duplexRefusal, libraryNotice);
+    } catch (RtAudioError&) {
+      *error = refusal;
+      return false;
+    }
   }
+  // The rate the stream really runs at: a device may take another than the
+  // one asked for without refusing, and the voices must be tuned to it.
+  rate = library.getStreamSampleRate();
+  if (rate == 0) rate = opened;
+  if (announce && !duplex)
+    std::cerr << "arborvance: no duplex stream (" << oneLine(duplexRefusal)
+              << "): playing through the output alone" << std::endl;
+  if (announce && rate != askedRate)
+    std::cerr << "arborvance: the "
+              << (library.getCurrentApi() == RtAudio::UNIX_JACK ? "sound server" : "audio device") << " runs at "
+              << rate << " Hz: playing at " << rate << " Hz" << std::endl;
   return true;
 }
 
@@ -128,25 +182,37 @@ void MyAudio::start() {
   }
 }
 
-bool MyAudio::reopen() {
+bool MyAudio::reopen(bool andStart) {
   if (callback == nullptr) return false;
   stop();
   RtAudio* fresh = nullptr;
   try {
     fresh = new RtAudio(audio != nullptr ? audio->getCurrentApi() : RtAudio::UNSPECIFIED);
     fresh->showWarnings(false);
+    warningsShown.store(false);
     RtAudioError error("", RtAudioError::UNSPECIFIED);
     if (fresh->getDeviceCount() == 0 || !openStream(*fresh, false, &error)) {
       delete fresh;
       return false;
     }
-    fresh->startStream();
+    streamStale.store(false);
+    if (andStart) fresh->startStream();
   } catch (RtAudioError&) {
     delete fresh;
     return false;
   }
   delete audio;
   audio = fresh;
+  return true;
+}
+
+bool MyAudio::startQuietly() {
+  if (audio == nullptr || !audio->isStreamOpen()) return false;
+  try {
+    if (!audio->isStreamRunning()) audio->startStream();
+  } catch (RtAudioError&) {
+    return false;
+  }
   return true;
 }
 

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "sound/sample_rate.h"
-
 namespace {
 
 // Between the writer's looks at the ring: small against the ring's length.
@@ -17,7 +15,7 @@ constexpr auto kWriterPause = std::chrono::milliseconds(10);
 
 class WavSink : public FrameSink {
  public:
-  explicit WavSink(const std::string& path)
+  WavSink(const std::string& path, unsigned int rate)
       : name(recordingFileName(path)), frames(kBlockFrames, Recorder::kChannels) {
     // The library would print its error as well as throw it, and a status
     // line on success: one line is ours. Both are on by default, and are put
@@ -25,8 +23,9 @@ class WavSink : public FrameSink {
     stk::Stk::printErrors(false);
     stk::Stk::showWarnings(false);
     // The header takes the library's rate, which the piece may not have set
-    // yet: the file is made before anything else starts.
-    stk::Stk::setSampleRate(kSampleRate);
+    // yet: the file is made before anything else starts, and made again
+    // once the stream's own rate is known, before any voice plays.
+    if (stk::Stk::sampleRate() != rate) stk::Stk::setSampleRate(rate);
     try {
       file.openFile(path, Recorder::kChannels, stk::FileWrite::FILE_WAV, stk::Stk::STK_FLOAT32);
     } catch (stk::StkError& error) {
@@ -86,8 +85,15 @@ std::string recordingFileName(const std::string& path) {
   return path.find(".wav") == std::string::npos ? path + ".wav" : path;
 }
 
-std::unique_ptr<FrameSink> openWavSink(const std::string& path) {
-  return std::make_unique<WavSink>(path);
+std::unique_ptr<FrameSink> openWavSink(const std::string& path, unsigned int rate) {
+  return std::make_unique<WavSink>(path, rate);
+}
+
+std::string recordingPartName(const std::string& path, int part) {
+  const std::string name = recordingFileName(path);
+  if (part <= 1) return name;
+  const std::size_t dot = name.rfind(".wav");
+  return name.substr(0, dot) + "-" + std::to_string(part) + name.substr(dot);
 }
 
 Recorder::Recorder(std::unique_ptr<FrameSink> sink)
@@ -137,7 +143,39 @@ std::size_t Recorder::drain() {
   return failed ? 0 : waiting;
 }
 
-void Recorder::start() { writer = std::thread(&Recorder::writerLoop, this); }
+void Recorder::start() {
+  if (writer.joinable() || closed) return;
+  stopping.store(false, std::memory_order_release);
+  writer = std::thread(&Recorder::writerLoop, this);
+}
+
+Recorder::Tally Recorder::replaceSink(const std::function<std::unique_ptr<FrameSink>()>& makeNext) {
+  if (closed) return Tally{written.load(), dropped.load(), failureText};
+  const bool wasWriting = writer.joinable();
+  stopping.store(true, std::memory_order_release);
+  if (wasWriting) writer.join();
+  drain();
+  try {
+    sink->close();
+  } catch (const std::exception& error) {
+    fail(error.what());
+  } catch (...) {
+    fail("closing the file failed");
+  }
+  Tally old{written.load(), dropped.load(), failureText};
+  try {
+    sink = makeNext();
+  } catch (...) {
+    closed = true;
+    throw;
+  }
+  written.store(0);
+  dropped.store(0);
+  failed = false;
+  failureText.clear();
+  if (wasWriting) start();
+  return old;
+}
 
 void Recorder::writerLoop() {
   while (!stopping.load(std::memory_order_acquire)) {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,12 +28,16 @@ class FrameSink {
   virtual void close() = 0;
 };
 
-// Two channels at the piece's rate in a 32-bit float WAV file, through the sound
-// library's FileWvOut. Throws std::runtime_error, with one line naming the
-// file, when it cannot be made.
-std::unique_ptr<FrameSink> openWavSink(const std::string& path);
+// Two channels at `rate` in a 32-bit float WAV file, through the sound
+// library's FileWvOut, whose header takes the library's rate: it is set
+// to `rate`, which must then be the stream's (or no voice made yet).
+// Throws std::runtime_error, with one line naming the file, when it cannot
+// be made.
+std::unique_ptr<FrameSink> openWavSink(const std::string& path, unsigned int rate);
 // The name the file gets: the library adds ".wav" to a path without it.
 std::string recordingFileName(const std::string& path);
+// The name of a recording's part `part` (from 1): NAME.wav, NAME-2.wav, ...
+std::string recordingPartName(const std::string& path, int part);
 
 class Recorder {
  public:
@@ -54,6 +59,18 @@ class Recorder {
 
   // Starts the writer thread.
   void start();
+  // What one sink was given, once it is closed.
+  struct Tally {
+    std::uint64_t written;
+    std::uint64_t dropped;
+    std::string failure;  // empty while every write succeeded
+  };
+  // Writes what push() has handed over so far, closes the sink, then goes
+  // on into the sink `makeNext` makes (after the old one is closed, so it
+  // may be the same file made again), its counts from zero. Returns the
+  // old sink's tally. A sink that cannot be made throws, with the recorder
+  // closed. Not on the audio thread; pushes may go on meanwhile.
+  Tally replaceSink(const std::function<std::unique_ptr<FrameSink>()>& makeNext);
   // Writes what push() has handed over so far, closes the sink and ends the
   // writer. Once the audio stream has stopped, nothing pushed is lost. Safe
   // to call more than once, from any thread but the audio thread.

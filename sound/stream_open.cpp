@@ -2,15 +2,27 @@
 
 bool openDuplexOrOutput(RtAudio& library, RtAudio::StreamParameters& output,
                         RtAudio::StreamParameters& input, unsigned int rate, unsigned int& frames,
-                        RtAudioCallback callback, void* userData, std::string& duplexRefusal) {
+                        RtAudioCallback callback, void* userData, std::string& duplexRefusal,
+                        RtAudioErrorCallback notices) {
   const unsigned int asked = frames;
   try {
-    library.openStream(&output, &input, RTAUDIO_FLOAT64, rate, &frames, callback, userData, nullptr);
+    library.openStream(&output, &input, RTAUDIO_FLOAT64, rate, &frames, callback, userData, nullptr, notices);
     return true;
   } catch (RtAudioError& duplexError) {
     duplexRefusal = duplexError.getMessage();
   }
   frames = asked;
-  library.openStream(&output, nullptr, RTAUDIO_FLOAT64, rate, &frames, callback, userData, nullptr);
+  library.openStream(&output, nullptr, RTAUDIO_FLOAT64, rate, &frames, callback, userData, nullptr, notices);
   return false;
+}
+
+unsigned int ownRate(const RtAudio::DeviceInfo& device, unsigned int asked) {
+  if (device.preferredSampleRate > 0) return device.preferredSampleRate;
+  unsigned int nearest = 0;
+  for (unsigned int rate : device.sampleRates) {
+    const unsigned int gap = rate > asked ? rate - asked : asked - rate;
+    const unsigned int best = nearest > asked ? nearest - asked : asked - nearest;
+    if (nearest == 0 || gap < best) nearest = rate;
+  }
+  return nearest;
 }

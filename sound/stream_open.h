@@ -12,7 +12,14 @@
 // `frames` is the frame count asked for, then the one the library chose.
 // Returns true for a duplex stream, false for the output alone, with the
 // duplex refusal's message in `duplexRefusal`; throws the library's error
-// when neither opens.
+// when neither opens. `notices`, if given, takes the library's warnings and
+// errors once the stream is open.
 bool openDuplexOrOutput(RtAudio& library, RtAudio::StreamParameters& output,
                         RtAudio::StreamParameters& input, unsigned int rate, unsigned int& frames,
-                        RtAudioCallback callback, void* userData, std::string& duplexRefusal);
+                        RtAudioCallback callback, void* userData, std::string& duplexRefusal,
+                        RtAudioErrorCallback notices = nullptr);
+
+// The rate a device or a sound server runs at when it refuses another:
+// what the library calls its preferred rate (a JACK server's own), else the
+// listed rate nearest `asked`; 0 when it lists none.
+unsigned int ownRate(const RtAudio::DeviceInfo& device, unsigned int asked);

@@ -18,10 +18,10 @@ const char* const kSoundFiles[3] = {"./fill.wav", "./clockwork.wav", "./whine.wa
 // it. A stale value from the heap then makes the grain's wrap-around loop
 // run for ages, or forever, on the audio thread. Zeroed storage gives that
 // pointer the start of the file.
-stk::Granulate* newGranulate() {
-  void* storage = ::operator new(sizeof(stk::Granulate));
-  std::memset(storage, 0, sizeof(stk::Granulate));
-  return new (storage) stk::Granulate;
+ResampledGranulate* newGranulate() {
+  void* storage = ::operator new(sizeof(ResampledGranulate));
+  std::memset(storage, 0, sizeof(ResampledGranulate));
+  return new (storage) ResampledGranulate;
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ Synthetizer::Synthetizer() : reverb(5.0) {
   env.setAllTimes(0.09, 0.1, 0.9, 0.1);
   grainEnv.setAllTimes(0.09, 0.1, 0.9, 0.1);
 
-  for (stk::Granulate*& g : grani) {
+  for (ResampledGranulate*& g : grani) {
     g = newGranulate();
     g->setRandomFactor(0.2);
     g->setStretch(100);
@@ -47,7 +47,7 @@ Synthetizer::Synthetizer() : reverb(5.0) {
     openSoundFiles();
   } catch (...) {
     // No destructor runs for a voice that was never made.
-    for (stk::Granulate* g : grani) delete g;
+    for (ResampledGranulate* g : grani) delete g;
     throw;
   }
   currType = 0;
@@ -62,7 +62,8 @@ void Synthetizer::openSoundFiles() {
     if (check.verdict != SoundFileCheck::kPasses)
       throw StartupError(soundFileRefusal(kSoundFiles[slot], check) + "\n");
     try {
-      grani[slot]->openFile(kSoundFiles[slot], false);
+      // Made at one rate, played at the stream's.
+      grani[slot]->openResampled(kSoundFiles[slot]);
     } catch (const stk::StkError&) {
       // The library has printed its message: nothing more to say.
       throw StartupError("");
@@ -71,7 +72,7 @@ void Synthetizer::openSoundFiles() {
 }
 
 Synthetizer::~Synthetizer() {
-  for (stk::Granulate* g : grani) delete g;
+  for (ResampledGranulate* g : grani) delete g;
 }
 
 void Synthetizer::noteOn(float frequency, float amplitude) {

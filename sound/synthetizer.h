@@ -23,6 +23,7 @@
 #include <stk/SineWave.h>
 
 #include "sound/command_ring.h"
+#include "sound/resampled_granulate.h"
 
 class Synthetizer {
  public:
@@ -75,7 +76,7 @@ class Synthetizer {
   stk::ADSR env;
   stk::ADSR grainEnv;
   stk::JCRev reverb;
-  stk::Granulate* grani[3];
+  ResampledGranulate* grani[3];
   int currType;
 
   CommandRing<NoteCommand, kRingSize> noteRing;    // from the MIDI thread

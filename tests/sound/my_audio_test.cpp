@@ -57,7 +57,7 @@ std::string readFile(const std::string& path) {
 
 TEST(MyAudio, RunsADuplexStreamAtTheBufferSizeTheLibraryChose) {
   ASSERT_NE(jackPeriod(), 0u) << "run beside a JACK server (with_jack.sh)";
-  MyAudio audio(2, 44100.0f, 512);
+  MyAudio audio(2, 44100, 512);
   ::testing::internal::CaptureStderr();
   audio.setup(countingCallback, &marker);
   std::string err = ::testing::internal::GetCapturedStderr();
@@ -87,7 +87,7 @@ TEST(MyAudio, RunsADuplexStreamAtTheBufferSizeTheLibraryChose) {
 // "system".
 TEST(MyAudio, OpensTheOutputDeviceNamedByIdOrByAPartOfItsName) {
   for (const char* device : {"0", "SYST"}) {
-    MyAudio audio(2, 44100.0f, 512);
+    MyAudio audio(2, 44100, 512);
     ::testing::internal::CaptureStderr();
     audio.setup(countingCallback, &marker, device);
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -104,7 +104,7 @@ TEST(MyAudioDeathTest, ADeviceThatMatchesNothingEndsWithTheDevicesThereAre) {
   for (const char* device : {"hdmi", "1"}) {
     EXPECT_EXIT(
         {
-          MyAudio audio(2, 44100.0f, 512);
+          MyAudio audio(2, 44100, 512);
           startLikeThePiece([&] { audio.setup(countingCallback, nullptr, device); });
         },
         ::testing::ExitedWithCode(1),
@@ -118,7 +118,7 @@ TEST(MyAudioDeathTest, ADeviceThatMatchesNothingEndsWithTheDevicesThereAre) {
 TEST(MyAudioOutputOnly, PlaysThroughTheOutputAloneWhenDuplexFails) {
   const char* capture = std::getenv("E2E_JACK_CAPTURE");
   if (capture == nullptr || std::string(capture) != "0") GTEST_SKIP() << "needs a server without inputs";
-  MyAudio audio(2, 44100.0f, 512);
+  MyAudio audio(2, 44100, 512);
   ::testing::internal::CaptureStderr();
   audio.setup(countingCallback, &marker);
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -132,8 +132,21 @@ TEST(MyAudioOutputOnly, PlaysThroughTheOutputAloneWhenDuplexFails) {
   audio.stop();
 }
 
+// A rate the server does not run at: the stream opens at the server's own,
+// says so in one line, and reports the rate it runs at.
+TEST(MyAudio, ARateTheServerRefusesGivesWayToTheServersOwn) {
+  MyAudio audio(2, 48000, 512);
+  ::testing::internal::CaptureStderr();
+  audio.setup(countingCallback, &marker);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(audio.isOpen());
+  EXPECT_EQ(audio.streamRate(), 44100u);
+  EXPECT_THAT(err, ::testing::HasSubstr("arborvance: the sound server runs at 44100 Hz: playing at 44100 Hz\n"));
+  audio.stop();
+}
+
 TEST(MyAudio, StopWithoutSetupDoesNothing) {
-  MyAudio audio(2, 44100.0f, 512);
+  MyAudio audio(2, 44100, 512);
   audio.stop();
   audio.stop();
   EXPECT_EQ(audio.bufferSize(), 512u);
@@ -146,7 +159,7 @@ TEST(MyAudioDeathTest, NullCallbackEndsBeforeAnyLibraryObject) {
   EXPECT_EXIT(
       {
         withoutJack();
-        MyAudio audio(2, 44100.0f, 512);
+        MyAudio audio(2, 44100, 512);
         startLikeThePiece([&] { audio.setup(nullptr, nullptr); });
       },
       ::testing::ExitedWithCode(1), ::testing::Eq("No callback provided!\n"));
@@ -155,7 +168,7 @@ TEST(MyAudioDeathTest, NullCallbackEndsBeforeAnyLibraryObject) {
 struct OpenCase {
   const char* what;
   unsigned int channels;
-  float sampleRate;
+  unsigned int sampleRate;
   const char* message;  // part of the library's message
 };
 
@@ -174,8 +187,7 @@ TEST_P(MyAudioOpenDeathTest, AStreamTheLibraryRefusesEndsWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, MyAudioOpenDeathTest,
-    ::testing::Values(OpenCase{"MoreChannelsThanTheDevice", 3, 44100.0f, "number of channels (3)"},
-                      OpenCase{"AnotherSampleRate", 2, 48000.0f, "sample rate (48000)"}),
+    ::testing::Values(OpenCase{"MoreChannelsThanTheDevice", 3, 44100, "number of channels (3)"}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.what); });
 
 TEST(MyAudioDeathTest, NoAudioDeviceEndsWithOneLineOnStandardOutput) {
@@ -190,7 +202,7 @@ TEST(MyAudioDeathTest, NoAudioDeviceEndsWithOneLineOnStandardOutput) {
       {
         withoutJack();
         if (std::freopen(path, "w", stdout) == nullptr) std::_Exit(3);
-        MyAudio audio(2, 44100.0f, 512);
+        MyAudio audio(2, 44100, 512);
         startLikeThePiece([&] { audio.setup(countingCallback, nullptr); });
       },
       ::testing::ExitedWithCode(1), "");

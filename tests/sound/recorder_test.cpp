@@ -183,7 +183,11 @@ class TempDir {
   std::string path;
 };
 
-TEST(WavRecording, AFileReadsBackAsTheFloatsPushedWithItsSizesRight) {
+class WavRecording : public ::testing::TestWithParam<unsigned int> {};
+
+// At each rate the stream may run at, the header takes that rate.
+TEST_P(WavRecording, AFileReadsBackAsTheFloatsPushedWithItsSizesAndRateRight) {
+  const unsigned int rate = GetParam();
   stk::Stk::setSampleRate(44100.0);
   TempDir dir;
   const std::string file = dir.path + "/take.wav";
@@ -194,7 +198,7 @@ TEST(WavRecording, AFileReadsBackAsTheFloatsPushedWithItsSizesRight) {
     samples[f * kCh + 1] = 0.25 * std::cos(f * 0.003);
   }
   {
-    Recorder recorder(openWavSink(file));
+    Recorder recorder(openWavSink(file, rate));
     recorder.start();
     for (unsigned int f = 0; f < kFrames; f += 512)
       recorder.push(&samples[f * kCh], std::min(512u, kFrames - f));
@@ -217,7 +221,7 @@ TEST(WavRecording, AFileReadsBackAsTheFloatsPushedWithItsSizesRight) {
   while (pos + 8 <= bytes.size() && std::memcmp(&bytes[pos], "data", 4) != 0) {
     if (std::memcmp(&bytes[pos], "fmt ", 4) == 0) {
       EXPECT_EQ(le32(&bytes[pos + 8]) >> 16, kCh) << "channels";
-      EXPECT_EQ(le32(&bytes[pos + 12]), 44100u) << "rate";
+      EXPECT_EQ(le32(&bytes[pos + 12]), rate) << "rate";
       EXPECT_EQ(le32(&bytes[pos + 20]) >> 16, 32u) << "bits";
       format = le32(&bytes[pos + 8]) & 0xFFFF;
       EXPECT_TRUE(format == 3 || format == 0xFFFE) << "not float: " << format;
@@ -236,15 +240,51 @@ TEST(WavRecording, AFileReadsBackAsTheFloatsPushedWithItsSizesRight) {
   }
 }
 
-TEST(WavRecording, AFileThatCannotBeMadeIsOneLineNamingIt) {
+TEST(WavRecordingFile, PartsAfterTheFirstAreNumberedBeforeTheirEnding) {
+  EXPECT_EQ(recordingPartName("take", 1), "take.wav");
+  EXPECT_EQ(recordingPartName("take", 2), "take-2.wav");
+  EXPECT_EQ(recordingPartName("/tmp/night.wav", 3), "/tmp/night-3.wav");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, WavRecording, ::testing::Values(44100u, 48000u, 96000u));
+
+TEST(WavRecordingFile, AFileThatCannotBeMadeIsOneLineNamingIt) {
   try {
-    openWavSink("/nonexistent-folder/take.wav");
+    openWavSink("/nonexistent-folder/take.wav", 44100);
     FAIL() << "no error";
   } catch (const std::runtime_error& error) {
     const std::string text = error.what();
     EXPECT_NE(text.find("/nonexistent-folder/take.wav"), std::string::npos) << text;
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;
   }
+}
+
+// A stream back at another rate: what came so far closes the first file,
+// what comes next goes to the second, none lost, the counts per file.
+TEST_F(RecorderTest, AReplacedSinkGetsWhatFollowsAndTheOldOneItsTally) {
+  recorder.start();
+  push(1000);
+  KeptFrames second;
+  const Recorder::Tally first = recorder.replaceSink([&second] { return std::make_unique<KeepingSink>(second); });
+  EXPECT_EQ(first.written, 1000u);
+  EXPECT_EQ(first.dropped, 0u);
+  EXPECT_EQ(kept.closes, 1);
+  push(500);
+  recorder.stop();
+  EXPECT_EQ(frameNumbers(kept).size(), 1000u);
+  ASSERT_EQ(frameNumbers(second).size(), 500u);
+  EXPECT_EQ(frameNumbers(second).front(), 1000u);
+  EXPECT_EQ(recorder.framesWritten(), 500u);
+  EXPECT_EQ(second.closes, 1);
+}
+
+TEST_F(RecorderTest, ASinkThatCannotBeMadeClosesTheRecorder) {
+  push(10);
+  EXPECT_THROW(recorder.replaceSink([]() -> std::unique_ptr<FrameSink> { throw std::runtime_error("no room"); }),
+               std::runtime_error);
+  EXPECT_EQ(kept.closes, 1);
+  recorder.stop();
+  EXPECT_EQ(kept.closes, 1) << "closed once";
 }
 
 }  // namespace
