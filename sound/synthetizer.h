@@ -23,6 +23,7 @@
 #include <stk/SineWave.h>
 
 #include "sound/command_ring.h"
+#include "sound/rate_true_reverb.h"
 #include "sound/resampled_granulate.h"
 
 class Synthetizer {
@@ -75,7 +76,7 @@ class Synthetizer {
   stk::BlitSaw saw;
   stk::ADSR env;
   stk::ADSR grainEnv;
-  stk::JCRev reverb;
+  RateTrueReverb reverb;
   ResampledGranulate* grani[3];
   int currType;
 

@@ -20,6 +20,14 @@
 //                                       the file (a recording finished in time)
 //   wav_probe FILE loudest W            the RMS of the loudest window of W
 //                                       seconds, left channel, and its start
+//   wav_probe FILE partial FROM TO F    the frequency of the strongest component
+//                                       within 3 % of F, to a hundredth of a
+//                                       cent or so, left channel
+//   wav_probe FILE bands FROM TO        the level of each third-octave band from
+//                                       63 Hz to 8 kHz, in dB, left channel
+//   wav_probe FILE fall FROM W DB       seconds from FROM until the RMS of a
+//                                       window of W seconds is DB below the
+//                                       window's at FROM, left channel
 //   wav_probe FILE range                the largest |sample|; the frames with a
 //                                       sample that is not finite, or beyond
 //                                       full scale (±1.0); the seconds that
@@ -220,6 +228,63 @@ double toneAmplitude(const std::vector<double>& x, std::size_t a, std::size_t b,
   return 2.0 * std::sqrt(re * re + im * im) / windowSum;
 }
 
+// The frequency within 3 % of `near` where the windowed amplitude peaks: a
+// scan in steps of a tenth of the window's bin, then a parabola through the
+// three steps about the peak, in decibels.
+double strongestNear(const std::vector<double>& x, std::size_t a, std::size_t b, double near, unsigned rate) {
+  const double bin = static_cast<double>(rate) / static_cast<double>(b - a);
+  const double step = bin / 10.0;
+  double best = near, bestAmp = -1.0;
+  for (double f = near * 0.97; f <= near * 1.03; f += step) {
+    const double amp = toneAmplitude(x, a, b, f, rate);
+    if (amp > bestAmp) {
+      bestAmp = amp;
+      best = f;
+    }
+  }
+  const double l = 20 * std::log10(toneAmplitude(x, a, b, best - step, rate) + 1e-300);
+  const double c = 20 * std::log10(bestAmp + 1e-300);
+  const double r = 20 * std::log10(toneAmplitude(x, a, b, best + step, rate) + 1e-300);
+  const double bend = l - 2 * c + r;
+  return bend < 0 ? best + step * 0.5 * (l - r) / bend : best;
+}
+
+// In-place radix-2 transform of n (a power of two) complex values.
+void fft(std::vector<double>& re, std::vector<double>& im) {
+  const std::size_t n = re.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) {
+      std::swap(re[i], re[j]);
+      std::swap(im[i], im[j]);
+    }
+  }
+  const double pi = 3.14159265358979323846;
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const double angle = -2 * pi / static_cast<double>(len);
+    for (std::size_t i = 0; i < n; i += len) {
+      for (std::size_t k = 0; k < len / 2; ++k) {
+        const double wr = std::cos(angle * k), wi = std::sin(angle * k);
+        const double ur = re[i + k], ui = im[i + k];
+        const double vr = re[i + k + len / 2] * wr - im[i + k + len / 2] * wi;
+        const double vi = re[i + k + len / 2] * wi + im[i + k + len / 2] * wr;
+        re[i + k] = ur + vr;
+        im[i + k] = ui + vi;
+        re[i + k + len / 2] = ur - vr;
+        im[i + k + len / 2] = ui - vi;
+      }
+    }
+  }
+}
+
+double windowRms(const std::vector<double>& x, std::size_t from, std::size_t width) {
+  double sum = 0.0;
+  for (std::size_t f = from; f < from + width && f < x.size(); ++f) sum += x[f] * x[f];
+  return std::sqrt(sum / static_cast<double>(width));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -363,6 +428,53 @@ int main(int argc, char** argv) {
     }
     std::cout << "rms " << std::sqrt(std::fmax(most, 0.0) / width) << "\nat "
               << static_cast<double>(at) / wav.rate << "\n";
+  } else if (what == "partial" && argc == 6) {
+    std::size_t a, b;
+    span(wav, argv[3], argv[4], a, b);
+    std::cout.precision(9);
+    std::cout << "partial" << argv[5] << " "
+              << strongestNear(wav.samples[0], a, b, std::strtod(argv[5], nullptr), wav.rate) << "\n";
+  } else if (what == "bands" && argc == 5) {
+    // Power spectrum through a Hann window, summed over each band: the
+    // levels of one sound at two rates compare band by band.
+    std::size_t a, b;
+    span(wav, argv[3], argv[4], a, b);
+    std::size_t n = 1;
+    while (n < b - a) n <<= 1;
+    std::vector<double> re(n, 0.0), im(n, 0.0);
+    const double pi = 3.14159265358979323846;
+    for (std::size_t i = 0; i < b - a; ++i)
+      re[i] = wav.samples[0][a + i] * (0.5 - 0.5 * std::cos(2 * pi * i / (b - a - 1)));
+    fft(re, im);
+    const double centres[] = {63,  80,  100, 125, 160,  200,  250,  315,  400,  500,  630,
+                              800, 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000};
+    for (double centre : centres) {
+      const double lo = centre / std::pow(2.0, 1.0 / 6), hi = centre * std::pow(2.0, 1.0 / 6);
+      double power = 0.0;
+      for (std::size_t k = 1; k < n / 2; ++k) {
+        const double f = static_cast<double>(k) * wav.rate / n;
+        if (f >= lo && f < hi) power += re[k] * re[k] + im[k] * im[k];
+      }
+      // The band's mean square, scaled by the transform's length and the
+      // window's energy, so rates and lengths compare.
+      const double level = power / (static_cast<double>(b - a) * static_cast<double>(b - a) * 0.375 / 2);
+      std::cout << "band" << centre << " " << 10 * std::log10(level + 1e-30) << "\n";
+    }
+  } else if (what == "fall" && argc == 6) {
+    const std::size_t from = frameAt(wav, argv[3]);
+    const std::size_t width = static_cast<std::size_t>(std::strtod(argv[4], nullptr) * wav.rate);
+    const double drop = std::strtod(argv[5], nullptr);
+    if (width == 0) die("empty window");
+    const double start = windowRms(wav.samples[0], from, width);
+    const double target = start * std::pow(10.0, -drop / 20);
+    double seconds = -1.0;
+    for (std::size_t f = from; f + width <= wav.frames(); f += width / 4 + 1) {
+      if (windowRms(wav.samples[0], f, width) <= target) {
+        seconds = static_cast<double>(f - from) / wav.rate;
+        break;
+      }
+    }
+    std::cout << "fall_seconds " << seconds << "\n";
   } else if (what == "range") {
     // Frames with any channel out of range; a second is a run of rate frames
     // from the start.
