@@ -163,7 +163,7 @@ bool MyAudio::openStream(RtAudio& library, bool announce, RtAudioError* error) {
   // one asked for without refusing, and the voices must be tuned to it.
   rate = library.getStreamSampleRate();
   if (rate == 0) rate = opened;
-  if (announce && !duplex)
+  if (announce && !duplex && !duplexRefusal.empty())
     std::cerr << "arborvance: no duplex stream (" << oneLine(duplexRefusal)
               << "): playing through the output alone" << std::endl;
   if (announce && rate != askedRate)

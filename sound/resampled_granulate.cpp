@@ -4,6 +4,9 @@
 #include <stk/FileRead.h>
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 stk::StkFrames resampleFrames(const stk::StkFrames& frames, double fromRate, double toRate) {
@@ -21,7 +24,7 @@ stk::StkFrames resampleFrames(const stk::StkFrames& frames, double fromRate, dou
   data.data_out = out.data();
   data.output_frames = outFrames;
   data.src_ratio = ratio;
-  const int failed = src_simple(&data, SRC_SINC_BEST_QUALITY, static_cast<int>(channels));
+  const int failed = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, static_cast<int>(channels));
   if (failed != 0) throw stk::StkError(std::string("resampling a sound file: ") + src_strerror(failed));
 
   stk::StkFrames result(static_cast<unsigned int>(data.output_frames_gen), channels);
@@ -30,11 +33,33 @@ stk::StkFrames resampleFrames(const stk::StkFrames& frames, double fromRate, dou
   return result;
 }
 
+namespace {
+
+// Eight voices load the same three files: each is resampled once a rate,
+// not once a voice. Voices are made on one thread at a time; the lock is
+// for the rule's sake, never on the audio thread.
+std::mutex cacheLock;
+std::map<std::pair<std::string, double>, stk::StkFrames> resampledFiles;
+
+}  // namespace
+
 void ResampledGranulate::openResampled(const std::string& path) {
   stk::FileRead file(path, false);
-  stk::StkFrames read(file.fileSize(), file.channels());
-  file.read(read);
-  data_ = resampleFrames(read, file.fileRate(), stk::Stk::sampleRate());
+  const double rate = stk::Stk::sampleRate();
+  if (file.fileRate() == rate) {
+    data_.resize(file.fileSize(), file.channels());
+    file.read(data_);
+  } else {
+    std::lock_guard<std::mutex> hold(cacheLock);
+    const auto key = std::make_pair(path, rate);
+    auto found = resampledFiles.find(key);
+    if (found == resampledFiles.end()) {
+      stk::StkFrames read(file.fileSize(), file.channels());
+      file.read(read);
+      found = resampledFiles.emplace(key, resampleFrames(read, file.fileRate(), rate)).first;
+    }
+    data_ = found->second;
+  }
   lastFrame_.resize(1, file.channels(), 0.0);
   reset();
 }

@@ -5,6 +5,10 @@ bool openDuplexOrOutput(RtAudio& library, RtAudio::StreamParameters& output,
                         RtAudioCallback callback, void* userData, std::string& duplexRefusal,
                         RtAudioErrorCallback notices) {
   const unsigned int asked = frames;
+  if (library.getCurrentApi() == RtAudio::LINUX_ALSA) {
+    library.openStream(&output, nullptr, RTAUDIO_FLOAT64, rate, &frames, callback, userData, nullptr, notices);
+    return false;
+  }
   try {
     library.openStream(&output, &input, RTAUDIO_FLOAT64, rate, &frames, callback, userData, nullptr, notices);
     return true;

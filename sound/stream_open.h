@@ -9,11 +9,18 @@
 
 #include <string>
 
+// ALSA opens a duplex stream as two devices, and links their clocks only
+// where the hardware allows; where it cannot (a desktop's sound server
+// behind ALSA's default device among them) the output starves behind the
+// input's reads, underrun after underrun. There the output is opened alone
+// from the start: the piece never reads its input.
+//
 // `frames` is the frame count asked for, then the one the library chose.
 // Returns true for a duplex stream, false for the output alone, with the
 // duplex refusal's message in `duplexRefusal`; throws the library's error
 // when neither opens. `notices`, if given, takes the library's warnings and
-// errors once the stream is open.
+// errors once the stream is open. On ALSA, the output alone, with
+// `duplexRefusal` left empty.
 bool openDuplexOrOutput(RtAudio& library, RtAudio::StreamParameters& output,
                         RtAudio::StreamParameters& input, unsigned int rate, unsigned int& frames,
                         RtAudioCallback callback, void* userData, std::string& duplexRefusal,
