@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Without any MIDI source the piece ends with status 1 after the MIDI
-# library's message, before its audio stream starts.
+# library's message, before its audio stream starts (the stream is opened
+# first, for the voices are made at the rate it runs at, but never runs).
 source "$(dirname "$0")/lib.sh"
 e2e_args "$@"
 e2e_start_jack
@@ -13,5 +14,5 @@ last=$(grep -v '^$' "$E2E_WORK/piece.err" | tail -n 1)
 [ -n "$last" ] || e2e_fail "no message"
 case "$last" in *::*) ;; *) e2e_fail "the last line is not the MIDI library's message: $last" ;; esac
 [ "$(grep -cxF -- "$last" "$E2E_WORK/piece.err")" -eq 1 ] || e2e_fail "the message is repeated"
-grep -q 'Buffer size defined by RtAudio' "$E2E_WORK/piece.err" && e2e_fail "the audio stream was opened"
+grep -q '^stream latency: ' "$E2E_WORK/piece.out" && e2e_fail "the audio stream was started"
 e2e_log "pass: status 1 after: $last"
