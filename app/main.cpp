@@ -9,6 +9,8 @@
 #include "app/growth_control.h"
 #include "app/open_window.h"
 #include "app/options.h"
+#include "app/piece_files.h"
+#include "app/replant.h"
 #include "app/rig.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
   stk::Thread growthThread;
   stk::Thread cameraThread;
   try {
+    const PieceFiles files = findPieceFiles(std::getenv("ARBORVANCE_DATA"), programPath());
     setListenChannel(options.channel);
     rig.loadMidiFile(std::getenv("ARBORVANCE_MIDI_FILE_DELAY"));
     rig.startRecording();
@@ -35,13 +38,14 @@ int main(int argc, char** argv) {
     if (!cameraThread.start(movecamera, nullptr)) throw StartupError("");
     openWindow(options);
     rig.paceFrames();
-    makeVoices();
+    makeVoices(files);
     rig.openMidiInput();
     rig.openAudio();
     rig.watch();
     plantTrees();
+    replantAfter(options.replant);
     uploadClouds();
-    uploadGrass();
+    uploadGrassFrom(files.grass);
     glDisable(GL_TEXTURE_2D);  // off between frames: each textured piece turns it on
     rig.playMidiFile();
   } catch (const StartupError& error) {

@@ -22,6 +22,7 @@ struct Options {
   std::string record;         // --record: the WAV file the output is written to
   std::string midiFile;       // --midi-file: a standard MIDI file played as the source
   bool loop = false;          // --loop: play the MIDI file again and again
+  double replant = -1.0;      // --replant: seconds from the last finished tree to a new forest; negative: never
 };
 
 // Parses argv. Returns -1 when the piece should go on with `options` filled,

@@ -1,12 +1,23 @@
 // Start-up steps shared by the program and the tests that open a real window.
 #pragma once
 
+#include <string>
+
+#include "app/piece_files.h"
+
 // The sound library's rate and folder, the random seed, the empty event
-// queue and the eight voices. A sound file a voice cannot read throws.
+// queue and the eight voices, each with the files' three sounds. A sound
+// file a voice cannot read throws.
+void makeVoices(const PieceFiles& files);
+// The same with the working directory's files.
 void makeVoices();
 // Creates the twenty trees with their offsets, then publishes numTrees.
 void plantTrees();
+// A tree's sideways offset in its row slot, from rand(): within [-1, 1].
+float randomRowOffset();
 // Generates the cloud image and uploads it, with mipmaps, as ID[0].
 void uploadClouds();
-// Loads "../grassblades.tga" and uploads it as ID[1].
+// Loads the grass image at `path` and uploads it as ID[1].
+void uploadGrassFrom(const std::string& path);
+// The same with the working directory's "../grassblades.tga".
 void uploadGrass();
