@@ -10,6 +10,11 @@
 #include <thread>
 #include <vector>
 
+// LeakSanitizer looks for lost memory in an exit handler, which _exit skips:
+// in a build that has it, the way out asks it once the stops have run. Null
+// in every other build.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 namespace {
 
 std::mutex stepsMutex;
@@ -78,5 +83,6 @@ void shutDown(int status) {
     } catch (...) {
     }
   }
+  if (__lsan_do_recoverable_leak_check != nullptr) __lsan_do_recoverable_leak_check();
   endNow(status);
 }
