@@ -57,7 +57,7 @@ void hold(double seconds) {
 
 void usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: arborvance-demo [--once] [--delay SECONDS]\n"
+               "Usage: arborvance-demo [--once] [--delay SECONDS]\n"
                "  plays a one-minute phrase on a virtual MIDI port, again and again\n"
                "  (--once: a single time); --delay waits before the first note.\n"
                "  Start it before arborvance, which opens the first MIDI source it finds.\n"
