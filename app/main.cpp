@@ -30,10 +30,10 @@ int main(int argc, char** argv) {
   stk::Thread growthThread;
   stk::Thread cameraThread;
   try {
-    const PieceFiles files = findPieceFiles(std::getenv("ARBORVANCE_DATA"), programPath());
     setListenChannel(options.channel);
     rig.loadMidiFile(std::getenv("ARBORVANCE_MIDI_FILE_DELAY"));
     rig.startRecording();
+    const PieceFiles files = findPieceFiles(std::getenv("ARBORVANCE_DATA"), programPath());
     if (!growthThread.start(growth, nullptr)) throw StartupError("Error when creating growth thread!\n");
     if (!cameraThread.start(movecamera, nullptr)) throw StartupError("");
     openWindow(options);
