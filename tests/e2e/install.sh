@@ -80,7 +80,7 @@ grep -qxF "arborvance: the piece's files are read from $moved/share/arborvance" 
 # The program alone: its files are nowhere. It says so before anything opens.
 mkdir -p "$work/alone/bin" "$work/alone/here"
 cp "$moved/bin/arborvance" "$work/alone/bin/"
-(cd "$work/alone/here" && env -u ARBORVANCE_DATA "$work/alone/bin/arborvance" --midi-file ../../song.mid) \
+(cd "$work/alone/here" && env -u ARBORVANCE_DATA "$work/alone/bin/arborvance") \
   >"$work/alone.out" 2>"$work/alone.err"
 status=$?
 expected="arborvance: the piece's files (fill.wav, clockwork.wav, whine.wav, grassblades.tga) are in none of the places looked: the working directory $work/alone/here (./fill.wav, ./clockwork.wav, ./whine.wav, ../grassblades.tga), ARBORVANCE_DATA (not set), the installed folder $work/alone/share/arborvance"
