@@ -6,7 +6,7 @@
 # resident memory, the GL buffers the piece counts live before and after
 # each clearing, its threads and its frame rate; fails when the buffers or
 # the threads differ between the two. The memory is reported, not judged.
-# About nine seconds a replant on a quiet machine.
+# About fifteen seconds a replant on a shared machine.
 #   replant_soak.sh [REPLANTS [BUILD_DIR]]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
