@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/globals.h"
+#include "app/replant.h"
 #include "tree/draw_mode.h"
 #include "tree/tree.h"
 #include "view/camera.h"
@@ -28,6 +29,9 @@ void placeTree(int k, int depth, int swingSteps) {
 }
 
 void drawTreeRow(int swingSteps) {
+  // A withering forest draws its finished trees with fewer levels, and
+  // one planted anew has all its trees to grow again (app/replant.h).
+  const int mostLevels = tendForest();
   glPushMatrix();
   glScalef(0.5f, 0.5f, 0.5f);
   glTranslatef(0.0f, 0.5f, 0.0f);
@@ -35,7 +39,10 @@ void drawTreeRow(int swingSteps) {
   const int n = numTrees.load(std::memory_order_acquire);
   int current = currTree.load();
   const int finished = current < n ? current : n;
-  for (int k = 0; k < finished; ++k) placeTree(k, trees[k]->finishedDepth(), swingSteps);
+  for (int k = 0; k < finished; ++k) {
+    const int depth = trees[k]->finishedDepth();
+    placeTree(k, depth < mostLevels ? depth : mostLevels, swingSteps);
+  }
 
   if (current < n) {
     if (trees[current]->isDone()) {

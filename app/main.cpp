@@ -9,6 +9,8 @@
 #include "app/growth_control.h"
 #include "app/open_window.h"
 #include "app/options.h"
+#include "app/piece_files.h"
+#include "app/replant.h"
 #include "app/rig.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
@@ -32,18 +34,20 @@ int main(int argc, char** argv) {
     setListenChannel(options.channel);
     rig.loadMidiFile(std::getenv("ARBORVANCE_MIDI_FILE_DELAY"));
     rig.startRecording();
+    const PieceFiles files = findPieceFiles(std::getenv("ARBORVANCE_DATA"), programPath());
     if (!growthThread.start(growth, nullptr)) throw StartupError("Error when creating growth thread!\n");
     if (!cameraThread.start(movecamera, nullptr)) throw StartupError("");
     openWindow(options);
     rig.paceFrames();
     rig.openAudio();
-    makeVoices(rig.sampleRate());
+    makeVoices(files.sounds, rig.sampleRate());
     rig.openMidiInput();
     rig.startAudio();
     rig.watch();
     plantTrees();
+    replantAfter(options.replant);
     uploadClouds();
-    uploadGrass();
+    uploadGrassFrom(files.grass);
     glDisable(GL_TEXTURE_2D);  // off between frames: each textured piece turns it on
     rig.playMidiFile();
   } catch (const StartupError& error) {

@@ -80,7 +80,9 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
       "GLUT's X options (-display, -geometry, -iconic, -direct, -indirect, -gldebug, -sync) are "
       "passed to the window library.\nEnvironment: ARBORVANCE_MIDI (as --midi; the option wins), "
       "ARBORVANCE_DRAW=immediate (draw every frame call by call, for comparisons), "
-      "ARBORVANCE_MIDI_FILE_DELAY=SECONDS (a wait before a MIDI file's first pass).");
+      "ARBORVANCE_MIDI_FILE_DELAY=SECONDS (a wait before a MIDI file's first pass), "
+      "ARBORVANCE_DATA=FOLDER (the sound files and the grass image, when the working directory "
+      "holds none of them).");
 
   app.add_flag("--list", options.list, "List the MIDI input sources and the audio devices, then exit");
   CLI::Option* midi = app.add_option(
@@ -114,6 +116,10 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
                                      "Play a standard MIDI file as the source, with no port");
   file->type_name("FILE.mid");
   app.add_flag("--loop", options.loop, "Play the MIDI file again and again")->needs(file);
+  app.add_option("--replant", options.replant,
+                 "SECONDS after the last tree is finished, let the forest wither and plant a new one")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.0, 86400.0));
   file->excludes(midi)->excludes(wait);
 
   try {

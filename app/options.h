@@ -25,6 +25,7 @@ struct Options {
   std::string midiFile;       // --midi-file: a standard MIDI file played as the source
   bool loop = false;          // --loop: play the MIDI file again and again
   unsigned int sampleRate = kSampleRate;  // --sample-rate: the rate the stream is asked for first
+  double replant = -1.0;      // --replant: seconds from the last finished tree to a new forest; negative: never
 };
 
 // Parses argv. Returns -1 when the piece should go on with `options` filled,

@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "core/callback_gate.h"
+// LeakSanitizer looks for lost memory in an exit handler, which _exit skips:
+// in a build that has it, the way out asks it once the stops have run. Null
+// in every other build.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace {
 
@@ -83,5 +87,6 @@ void shutDown(int status) {
     } catch (...) {
     }
   }
+  if (__lsan_do_recoverable_leak_check != nullptr) __lsan_do_recoverable_leak_check();
   endNow(status);
 }

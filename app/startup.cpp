@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "app/globals.h"
 #include "sky/clouds.h"
@@ -33,11 +34,15 @@ void plantTrees() {
   for (int i = 0; i < kMaxTrees; ++i) {
     trees.push_back(new Tree);
     trees[i]->init();
-    const float r = static_cast<float>(std::rand()) / 2147483648.0f;
-    treepos[i] = r + r - 1.0f;
+    treepos[i] = randomRowOffset();
   }
   // Other threads walk trees up to numTrees: publish only once all are ready.
   numTrees.store(kMaxTrees, std::memory_order_release);
+}
+
+float randomRowOffset() {
+  const float r = static_cast<float>(std::rand()) / 2147483648.0f;
+  return r + r - 1.0f;
 }
 
 void uploadClouds() {
@@ -50,7 +55,9 @@ void uploadClouds() {
   gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB, 256, 256, GL_RGB, GL_UNSIGNED_BYTE, texture);
 }
 
-void uploadGrass() {
+void uploadGrass() { uploadGrassFrom(PieceFiles::workingDirectory().grass); }
+
+void uploadGrassFrom(const std::string& path) {
   // Both cells and the pixels stay allocated for the whole run. The program
   // uploads once; an upload after the first replaces what it kept.
   delete grassWidth;
@@ -61,8 +68,9 @@ void uploadGrass() {
   grassWidth = width;
   grassHeight = height;
   int bytesPerPixel = 4;
-  char path[] = "../grassblades.tga";
-  unsigned char* pixels = rgb_tga(path, width, height, &bytesPerPixel);
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  unsigned char* pixels = rgb_tga(name.data(), width, height, &bytesPerPixel);
   grassPixels = pixels;
   glGenTextures(1, &ID[1]);
   glBindTexture(GL_TEXTURE_2D, ID[1]);

@@ -12,7 +12,13 @@
 
 CallbackGate voicesInUse;
 
-void makeVoices(unsigned int rate) {
+namespace {
+// The files the voices were made from, for making them again.
+Synthetizer::SoundFiles voiceFiles;
+}  // namespace
+
+void makeVoices(const Synthetizer::SoundFiles& files, unsigned int rate) {
+  voiceFiles = files;
   // Envelope times, the reverb's delays and the grains' timing are turned
   // into sample counts from this rate when a voice is made.
   stk::Stk::setSampleRate(rate);
@@ -20,7 +26,7 @@ void makeVoices(unsigned int rate) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   g_midiQ.init();
   for (int i = 0; i < kVoices; ++i) {
-    g_synth[i] = new Synthetizer;
+    g_synth[i] = new Synthetizer(voiceFiles);
     g_soundNote[i] = -1;
   }
 }
@@ -34,7 +40,7 @@ void remakeVoices(unsigned int rate) {
   try {
     for (int i = 0; i < kVoices; ++i) {
       old[i] = g_synth[i];
-      g_synth[i] = new Synthetizer;
+      g_synth[i] = new Synthetizer(voiceFiles);
       g_soundNote[i] = -1;
     }
   } catch (const StartupError& error) {

@@ -10,14 +10,16 @@
 #pragma once
 
 #include "core/callback_gate.h"
+#include "sound/synthetizer.h"
 
 extern CallbackGate voicesInUse;
 
 // The sound library's rate and folder, the random seed, the empty event
-// queue and the eight voices at `rate`. A sound file a voice cannot read
-// throws a StartupError.
-void makeVoices(unsigned int rate);
+// queue and the eight voices at `rate`, each with the three sounds of
+// `files`. A sound file a voice cannot read throws a StartupError.
+void makeVoices(const Synthetizer::SoundFiles& files, unsigned int rate);
 
-// The voices made again at `rate`, every note let go; the old ones freed.
-// A sound file that can no longer be read ends the piece with its line.
+// The voices made again at `rate` from the same files, every note let go;
+// the old ones freed. A sound file that can no longer be read ends the
+// piece with its line.
 void remakeVoices(unsigned int rate);

@@ -5,7 +5,11 @@ ARBOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ARBOR_BUILD="${ARBOR_BUILD:-$ARBOR_ROOT/build}"
 
 ARBOR_BUILD_PACKAGES=(cmake g++ make pkg-config libstk-dev librtaudio-dev librtmidi-dev
-  libjack-jackd2-dev freeglut3-dev libglu1-mesa-dev libgtest-dev libcli11-dev libepoxy-dev libx11-dev libsamplerate0-dev)
+  libjack-jackd2-dev freeglut3-dev libglu1-mesa-dev libgtest-dev libcli11-dev libepoxy-dev libx11-dev
+  libsamplerate0-dev help2man)
+# What the Debian package is made with (cpack -G DEB): dpkg-shlibdeps finds
+# its Depends, and cpack tells the programs among its files with file.
+ARBOR_PACKAGE_PACKAGES=(dpkg-dev file)
 
 say() { printf 'arborvance: %s\n' "$*" >&2; }
 
@@ -34,8 +38,18 @@ ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
-# Configures and builds into $ARBOR_BUILD (extra arguments go to cmake).
+# Configures and builds everything into $ARBOR_BUILD (extra arguments go to cmake).
 build_project() {
   cmake -S "$ARBOR_ROOT" -B "$ARBOR_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
     cmake --build "$ARBOR_BUILD" -j"$(nproc)"
+}
+
+# Configures and builds only what playing needs: the piece and its files,
+# the demo performer and the probe that tells whether a source and a device
+# are there; and the icons and manual pages, so that the build installs.
+# The tests are built by ./test.
+build_to_play() {
+  cmake -S "$ARBOR_ROOT" -B "$ARBOR_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+    cmake --build "$ARBOR_BUILD" -j"$(nproc)" --target arborvance arbor_assets arborvance-demo \
+      arborvance-probe arbor_icons arbor_manual
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-const char* const kSoundFiles[3] = {"./fill.wav", "./clockwork.wav", "./whine.wav"};
-
 // The library's default constructor leaves the granulator's file pointer
 // unset, and setVoices copies it into every grain before openFile resets
 // it. A stale value from the heap then makes the grain's wrap-around loop
@@ -26,7 +24,12 @@ ResampledGranulate* newGranulate() {
 
 }  // namespace
 
-Synthetizer::Synthetizer() : reverb(5.0) {
+const Synthetizer::SoundFiles& Synthetizer::workingDirectoryFiles() {
+  static const SoundFiles files = {"./fill.wav", "./clockwork.wav", "./whine.wav"};
+  return files;
+}
+
+Synthetizer::Synthetizer(const SoundFiles& files) : reverb(5.0) {
   sine.setFrequency(220.0);
   subSine.setFrequency(55.0);
   saw.setFrequency(55.0);
@@ -44,7 +47,7 @@ Synthetizer::Synthetizer() : reverb(5.0) {
   }
 
   try {
-    openSoundFiles();
+    openSoundFiles(files);
   } catch (...) {
     // No destructor runs for a voice that was never made.
     for (ResampledGranulate* g : grani) delete g;
@@ -53,17 +56,18 @@ Synthetizer::Synthetizer() : reverb(5.0) {
   currType = 0;
 }
 
-void Synthetizer::openSoundFiles() {
+void Synthetizer::openSoundFiles(const SoundFiles& files) {
   // The library's own message is the report of a missing or unreadable file.
   stk::Stk::printErrors(true);
   stk::Stk::showWarnings(true);
   for (int slot = 0; slot < 3; ++slot) {
-    const SoundFileCheck check = checkSoundFile(kSoundFiles[slot]);
+    const char* path = files[slot].c_str();
+    const SoundFileCheck check = checkSoundFile(path);
     if (check.verdict != SoundFileCheck::kPasses)
-      throw StartupError(soundFileRefusal(kSoundFiles[slot], check) + "\n");
+      throw StartupError(soundFileRefusal(path, check) + "\n");
     try {
       // Made at one rate, played at the stream's.
-      grani[slot]->openResampled(kSoundFiles[slot]);
+      grani[slot]->openResampled(path);
     } catch (const stk::StkError&) {
       // The library has printed its message: nothing more to say.
       throw StartupError("");

@@ -13,8 +13,10 @@
 // the audio thread drains every sample) refuses the new command.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include <stk/ADSR.h>
 #include <stk/BlitSaw.h>
@@ -30,10 +32,15 @@ class Synthetizer {
  public:
   static constexpr std::uint32_t kRingSize = 64;
 
-  // Loads "./fill.wav", "./clockwork.wav" and "./whine.wav". The first that
-  // cannot be read throws a StartupError (core/failure.h), status 1: with
-  // the line that refuses it, or with none after the library's own message.
-  Synthetizer();
+  // The granular layers' files of tree types 0, 1 and 2, as they are opened.
+  using SoundFiles = std::array<std::string, 3>;
+  // "./fill.wav", "./clockwork.wav" and "./whine.wav", from the working directory.
+  static const SoundFiles& workingDirectoryFiles();
+
+  // Loads the three files. The first that cannot be read throws a
+  // StartupError (core/failure.h), status 1: with the line that refuses
+  // it, or with none after the library's own message.
+  explicit Synthetizer(const SoundFiles& files = workingDirectoryFiles());
   ~Synthetizer();
   Synthetizer(const Synthetizer&) = delete;
   Synthetizer& operator=(const Synthetizer&) = delete;
@@ -68,7 +75,7 @@ class Synthetizer {
     double level;
   };
 
-  void openSoundFiles();
+  void openSoundFiles(const SoundFiles& files);
   void applyWaitingCommands();
 
   stk::SineWave sine;

@@ -1,4 +1,6 @@
-// Builds one asset of the piece: arbor_make_assets <grass|fill|clockwork|whine> <path>.
+// Builds one asset of the piece:
+//   arbor_make_assets <grass|fill|clockwork|whine|iconSIZE> <path>
+// iconSIZE is the icon of the desktop entry, SIZE pixels square (PNG).
 // Each file is made on its own, so that the build regenerates only the ones
 // that are missing and leaves a file put in place by hand alone.
 #include <stk/Stk.h>
@@ -10,6 +12,8 @@
 #include <system_error>
 
 #include "tools/grass_image.h"
+#include "tools/icon_image.h"
+#include "tools/png_write.h"
 #include "tools/sounds.h"
 #include "tools/tga_write.h"
 
@@ -18,7 +22,7 @@ namespace {
 constexpr unsigned kGrassSeed = 20240;
 
 int usage() {
-  std::fprintf(stderr, "usage: arbor_make_assets <grass|fill|clockwork|whine> <path>\n");
+  std::fprintf(stderr, "usage: arbor_make_assets <grass|fill|clockwork|whine|iconSIZE> <path>\n");
   return 1;
 }
 
@@ -40,6 +44,18 @@ int main(int argc, char** argv) {
 
   if (what == "grass") {
     if (!writeTgaRle32(path, kGrassSize, kGrassSize, drawGrassBlades(kGrassSeed))) {
+      std::fprintf(stderr, "Could not write the file: %s\n", path.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  if (what.rfind("icon", 0) == 0) {
+    int size = 0;
+    for (int s : kIconSizes)
+      if (what == "icon" + std::to_string(s)) size = s;
+    if (size == 0) return usage();
+    if (!writePngRgba(path, size, size, drawIcon(size))) {
       std::fprintf(stderr, "Could not write the file: %s\n", path.c_str());
       return 1;
     }

@@ -10,6 +10,9 @@ namespace {
 constexpr GLsizei kStride = sizeof(BatchVertex);
 constexpr std::size_t kColourOffset = offsetof(BatchVertex, r);
 
+// The highest buffer name glGenBuffers has given, for liveBufferNames.
+GLuint highestName = 0;
+
 bool haveBufferObjects() {
   static const bool have =
       epoxy_gl_version() >= 15 || epoxy_has_gl_extension("GL_ARB_vertex_buffer_object");
@@ -41,6 +44,8 @@ bool keepInBuffers(KeptBark& kept, const Batch& bark) {
     glGenBuffers(2, names);
     kept.vertexBuffer = names[0];
     kept.indexBuffer = names[1];
+    for (GLuint name : names)
+      if (name > highestName) highestName = name;
   }
   glBindBuffer(GL_ARRAY_BUFFER, kept.vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bark.vertices.size() * sizeof(BatchVertex)),
@@ -62,4 +67,20 @@ void drawKept(const KeptBark& kept) {
   drawElements(nullptr, reinterpret_cast<const void*>(kColourOffset), kept.indexCount, nullptr);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void releaseKept(KeptBark& kept) {
+  if (kept.vertexBuffer != 0) {
+    const GLuint names[2] = {kept.vertexBuffer, kept.indexBuffer};
+    glDeleteBuffers(2, names);
+  }
+  kept = KeptBark();
+}
+
+int liveBufferNames() {
+  if (!haveBufferObjects()) return 0;
+  int live = 0;
+  for (GLuint name = 1; name <= highestName; ++name)
+    if (glIsBuffer(name)) ++live;
+  return live;
 }

@@ -18,3 +18,8 @@ void drawBatch(const Batch& batch);
 // does not, and the caller keeps the batch itself.
 bool keepInBuffers(KeptBark& kept, const Batch& bark);
 void drawKept(const KeptBark& kept);
+// Deletes the kept buffers, if any, and leaves `kept` holding none.
+void releaseKept(KeptBark& kept);
+// The buffer names GL says are live (glIsBuffer) among those ever made
+// here: what the kept bark holds, as the GL itself counts it.
+int liveBufferNames();

@@ -29,12 +29,17 @@ class Tree {
   // Chooses the type and makes the 200 leaves; called once, before the tree
   // is shared with other threads.
   void init();
+  // Window thread: the tree as init leaves it, with a new type and its
+  // leaves drawn anew from rand() in init's order, the same leaves reused;
+  // its batches and kept buffers are given back. The growth thread may go
+  // on calling updateGrowth and getType meanwhile: both are atomic.
+  void replant();
   void addLeaf();
   // Any thread: the length of the growing segment, also the growth fraction
   // of young leaves.
   void updateGrowth(float g);
   bool isDone() const { return done; }
-  int getType() const { return type; }
+  int getType() const { return type.load(std::memory_order_relaxed); }
   // The number of levels a done tree is drawn with: its type's most.
   int finishedDepth() const;
   // Window thread: draws the tree with the given number of levels, the way
@@ -77,7 +82,8 @@ class Tree {
   template <typename Sink> void firstSegment(Sink& sink, int p, int leafOffset, int leafRows);
 
   bool done;
-  int type;
+  // Read by the growth thread for the granular layer; set by init and replant.
+  std::atomic<int> type;
   std::vector<Leaf*> leaves;
   int currLeaf;
   int depth;

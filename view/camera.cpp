@@ -7,7 +7,8 @@
 
 int m_width = 1000;
 int m_height = 750;
-SharedPoint m_look_from(pt3d(0.0f, 0.0f, 0.8f));
+const pt3d m_start_eye(0.0f, 0.0f, 0.8f);
+SharedPoint m_look_from(m_start_eye);
 const pt3d m_look_to(0.0f, 0.0f, 0.0f);
 const pt3d m_head_up(0.0f, 1.0f, 0.0f);
 

@@ -27,6 +27,8 @@ class SharedPoint {
 
 extern int m_width;
 extern int m_height;
+// The eye point at start-up; a forest planted anew is seen from it again.
+extern const pt3d m_start_eye;
 extern SharedPoint m_look_from;
 extern const pt3d m_look_to;
 extern const pt3d m_head_up;

@@ -50,7 +50,7 @@ bool swapEveryBlank(const char* extension, Display* display) {
 std::unique_ptr<PacingTimer> startFramePacing(int maxFps, Clock& clock) {
   Display* display = glXGetCurrentDisplay();
   const char* extension =
-      display != nullptr && maxFps > 0 ? swapControl(display, DefaultScreen(display)) : nullptr;
+      display != nullptr && maxFps > 0 ? swapControl(display, XDefaultScreen(display)) : nullptr;
   if (extension != nullptr && !swapEveryBlank(extension, display)) extension = nullptr;
   const PacingPlan plan = planPacing(maxFps, extension);
   std::unique_ptr<PacingTimer> paced;

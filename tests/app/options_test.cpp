@@ -43,6 +43,7 @@ TEST(Options, NoOptionKeepsEveryDefault) {
   EXPECT_EQ(p.options.record, "");
   EXPECT_EQ(p.options.midiFile, "");
   EXPECT_FALSE(p.options.loop);
+  EXPECT_LT(p.options.replant, 0.0);
   EXPECT_EQ(p.options.glutArgs, std::vector<std::string>{"arborvance"});
   EXPECT_EQ(p.out + p.err, "");
 }
@@ -60,11 +61,13 @@ TEST(Options, EachOptionSetsItsField) {
   EXPECT_TRUE(p.options.fullscreen);
   EXPECT_EQ(p.options.record, "take1.wav");
 
-  p = parse({"--midi-file", "a.mid", "--loop", "--channel", "ALL"});
+  p = parse({"--midi-file", "a.mid", "--loop", "--channel", "ALL", "--replant", "2.5"});
   ASSERT_EQ(p.status, -1) << p.err;
   EXPECT_EQ(p.options.midiFile, "a.mid");
   EXPECT_TRUE(p.options.loop);
   EXPECT_EQ(p.options.channel, kAllChannels);
+  EXPECT_EQ(p.options.replant, 2.5);
+  EXPECT_EQ(parse({"--replant", "0"}).options.replant, 0.0);
 }
 
 TEST(Options, TheMidiOptionWinsOverTheEnvironment) {
@@ -87,7 +90,8 @@ TEST(Options, HelpAndVersionEndWithStatusZero) {
   Parsed p = parse({"--help"});
   EXPECT_EQ(p.status, 0);
   for (const char* option : {"--list", "--midi", "--channel", "--audio-device", "--wait-for-midi",
-                             "--max-fps", "--fullscreen", "--record", "--midi-file", "--loop", "--version"})
+                             "--max-fps", "--fullscreen", "--record", "--midi-file", "--loop", "--replant",
+                             "--version"})
     EXPECT_NE(p.out.find(option), std::string::npos) << option;
   EXPECT_EQ(p.err, "");
   p = parse({"--version"});
@@ -102,6 +106,8 @@ TEST(Options, BadCommandLinesGiveOneLineAndTheUsage) {
       {"--max-fps", "fast"},  {"--no-such-option"},       {"stray"},
       {"--loop"},             {"--midi-file", "a.mid", "--midi", "x"},
       {"--midi-file", "a.mid", "--wait-for-midi"},       {"-d"},
+      {"--replant", "-1"},    {"--replant", "soon"},      {"--replant"},
+      {"--replant", "86401"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args.front());

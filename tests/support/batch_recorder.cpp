@@ -42,6 +42,17 @@ bool keepInBuffers(KeptBark& kept, const Batch& bark) {
   return true;
 }
 
+void releaseKept(KeptBark& kept) {
+  if (kept.vertexBuffer != 0) {
+    glrec::recordCall("releaseKept", {static_cast<double>(kept.vertexBuffer)});
+    keptBatches().erase(kept.vertexBuffer);
+  }
+  kept = KeptBark();
+}
+
+// Each kept bark holds a vertex and an index buffer.
+int liveBufferNames() { return 2 * static_cast<int>(keptBatches().size()); }
+
 void drawKept(const KeptBark& kept) {
   if (kept.indexCount == 0) return;
   recordTriangles("drawKept", keptBatches()[kept.vertexBuffer]);

@@ -51,11 +51,17 @@ void hold(double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: arborvance-demo [--once] [--delay SECONDS]\n"
+#ifndef ARBOR_VERSION
+#define ARBOR_VERSION "unknown"
+#endif
+
+void usage(std::FILE* to) {
+  std::fprintf(to,
+               "Usage: arborvance-demo [--once] [--delay SECONDS]\n"
                "  plays a one-minute phrase on a virtual MIDI port, again and again\n"
-               "  (--once: a single time); --delay waits before the first note\n");
+               "  (--once: a single time); --delay waits before the first note.\n"
+               "  Start it before arborvance, which opens the first MIDI source it finds.\n"
+               "  --help: this text; --version: the version.\n");
 }
 
 }  // namespace
@@ -68,8 +74,14 @@ int main(int argc, char** argv) {
       once = true;
     } else if (std::strcmp(argv[i], "--delay") == 0 && i + 1 < argc) {
       delay = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      usage(stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("arborvance-demo %s\n", ARBOR_VERSION);
+      return 0;
     } else {
-      usage();
+      usage(stderr);
       return 2;
     }
   }
