@@ -149,9 +149,10 @@ run_case() {
   [ "$E2E_STATUS" -eq "$status" ] || e2e_fail "$name: exit status $E2E_STATUS, not $status"
 
   case $stage in
-    voices) grep -q . "$out" && e2e_fail "$name: standard output carries: $(head -n 1 "$out")"
-            grep -q '^Buffer size defined by RtAudio' "$err" && e2e_fail "$name: the stream was opened" ;;
-    midi) grep -q '^Buffer size defined by RtAudio' "$err" && e2e_fail "$name: the stream was opened" ;;
+    # The stream is opened before the voices and the MIDI input, which
+    # follow its rate, and started after them.
+    voices) grep -q . "$out" && e2e_fail "$name: standard output carries: $(head -n 1 "$out")" ;;
+    midi) grep -q '^stream latency: ' "$out" && e2e_fail "$name: the stream was started" ;;
     image) grep -q '^stream latency: ' "$out" || e2e_fail "$name: failed before the stream ran" ;;
     plays | records) grep -Eq 'TGA|image file|Could not' "$out" "$err" && e2e_fail "$name: the image was refused" ;;
   esac
