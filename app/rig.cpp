@@ -39,15 +39,15 @@ void Rig::paceFrames() { pacing = startFramePacing(options.maxFps, clock); }
 void Rig::openMidiInput() {
   if (player) return;
   port = std::make_unique<MyMidi>();
+  port->start(midiCallback, nullptr, options.midi, options.waitForMidi);
   // Closing the port ends the library's input thread.
   addShutdownStep([this] { port->close(); });
-  port->start(midiCallback, nullptr, options.midi, options.waitForMidi);
 }
 
 void Rig::openAudio() {
   audio = std::make_unique<MyAudio>(kChannels, options.sampleRate, kBufferFrames);
-  addShutdownStep([this] { stopAudio(); });
   audio->setup(audioCallback, recording ? recording->recorder() : nullptr, options.audioDevice);
+  addShutdownStep([this] { stopAudio(); });
   if (recording) recording->follow(audio->streamRate());
 }
 
@@ -71,12 +71,12 @@ void Rig::remakeAtRate(unsigned int rate) {
 void Rig::watch() {
   watcher = std::make_unique<RigWatch>(port.get(), *audio, options.midi, clock,
                                        [this](unsigned int rate) { remakeAtRate(rate); });
-  addShutdownStep([this] { watcher->stop(); });
   watcher->start();
+  addShutdownStep([this] { watcher->stop(); });
 }
 
 void Rig::playMidiFile() {
   if (!player) return;
-  addShutdownStep([this] { player->stop(); });
   player->start(midiCallback, nullptr);
+  addShutdownStep([this] { player->stop(); });
 }

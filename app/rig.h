@@ -8,8 +8,11 @@
 // When the stream comes back at another rate, the watch makes the voices
 // anew at it and the recording goes on in a file at that rate.
 //
-// Start-up failures are thrown as StartupError (core/failure.h), for main
-// to report. Start-up runs on the main thread; the stops run on whichever
+// Each stop is added once its start has returned: adding it takes the
+// steps' lock, which the way out takes too, so what the start set up is
+// seen by the thread that stops it. A start that throws leaves nothing
+// running. Start-up failures are thrown as StartupError (core/failure.h),
+// for main to report. Start-up runs on the main thread; the stops run on whichever
 // thread takes the way out. The rig lives until the process ends.
 #pragma once
 
