@@ -40,6 +40,7 @@ void makeVoices() {
   for (int i = 0; i < kVoices; ++i) {
     g_synth[i] = new Synthetizer;
     g_soundNote[i] = -1;
+    g_soundChannel[i] = -1;
   }
 }
 
