@@ -17,7 +17,9 @@ class RigWatch {
  public:
   // `midi` may have no source yet (--wait-for-midi), or be null when the
   // notes come from no port: then only the sound server is watched.
-  // `wanted` is --midi's text.
+  // `wanted` is --midi's text. `clock` is the piece's (core/clock.h): the
+  // MIDI callback times the messages whose silence the watcher measures by
+  // it.
   RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Clock& clock);
   ~RigWatch();
   RigWatch(const RigWatch&) = delete;
