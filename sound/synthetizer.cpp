@@ -78,12 +78,17 @@ Synthetizer::~Synthetizer() {
 void Synthetizer::noteOn(float frequency, float amplitude) {
   // The library would print a warning from the audio thread for these.
   if (!(frequency > 0.0f) || !(amplitude >= 0.0f)) return;
-  noteRing.push(NoteCommand{NoteCommand::kOn, frequency, amplitude});
+  if (noteRing.push(NoteCommand{NoteCommand::kOn, frequency, amplitude})) cutLast = false;
 }
 
-void Synthetizer::noteOff() { noteRing.push(NoteCommand{NoteCommand::kOff, 0.0f, 0.0f}); }
+void Synthetizer::noteOff() {
+  if (noteRing.push(NoteCommand{NoteCommand::kOff, 0.0f, 0.0f})) cutLast = false;
+}
 
-void Synthetizer::cut() { noteRing.push(NoteCommand{NoteCommand::kCut, 0.0f, 0.0f}); }
+void Synthetizer::cut() {
+  if (cutLast) return;
+  cutLast = noteRing.push(NoteCommand{NoteCommand::kCut, 0.0f, 0.0f});
+}
 
 void Synthetizer::setHarmonics() {
   pendingHarmonics.store(std::rand() % 10, std::memory_order_release);

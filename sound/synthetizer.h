@@ -60,7 +60,8 @@ class Synthetizer {
   // kCutTime; then the reverb is emptied, so no tail is left, and the output
   // comes back up over kCutTime for whatever is played next. The note
   // envelope ends in the same time. Applied on the audio thread, which
-  // clears the reverb without allocating.
+  // clears the reverb without allocating. A cut right after a cut adds
+  // nothing and takes no room in the ring, however many come.
   void cut();
   void setHarmonics();
   void updateGrani(int treeType);
@@ -109,6 +110,7 @@ class Synthetizer {
   CommandRing<NoteCommand, kRingSize> noteRing;    // from the MIDI thread
   CommandRing<GrainCommand, kRingSize> grainRing;  // from the growth thread
   std::atomic<int> pendingHarmonics{-1};           // -1: none waiting
+  bool cutLast = false;  // the note ring's producer's own: its last command was a cut
 
   double tunedSine = 220.0;
   double tunedSubSine = 55.0;

@@ -218,6 +218,18 @@ TEST_F(SynthetizerTest, GrainLayerIsHeardThroughTheNoteEnvelope) {
   EXPECT_GT(largestDifference, 1e-3);
 }
 
+// A System Reset repeated in one burst cuts each voice once: the ring keeps
+// room for the note that follows.
+TEST_F(SynthetizerTest, CutsInARowTakeOneCommand) {
+  voice->noteOn(330.0f, 0.5f);
+  for (unsigned int i = 0; i < 2 * Synthetizer::kRingSize; ++i) voice->cut();
+  voice->noteOn(440.0f, 0.5f);
+  voice->tick();
+  EXPECT_EQ(voice->sineFrequency(), 440.0);
+  EXPECT_EQ(voice->noteEnvelopeState(), stk::ADSR::ATTACK);
+  EXPECT_TRUE(voice->isCut());
+}
+
 TEST_F(SynthetizerTest, AFullRingRefusesTheNewCommands) {
   for (unsigned int i = 1; i <= Synthetizer::kRingSize + 6; ++i) voice->noteOn(100.0f * i, 0.5f);
   voice->tick();
