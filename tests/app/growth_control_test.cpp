@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -610,8 +611,10 @@ TEST_F(GrowthControlTest, BeforeTheTreesExistAStepTouchesNoVoice) {
   for (int v = 0; v < kVoices; ++v) EXPECT_EQ(applied(v).currentType(), 0) << "voice " << v;
 }
 
-// The three threads that meet at the voices, each for a bounded run: the
-// sanitizer builds check every hand-over between them.
+// The threads that meet at the voices and at the callback's record of
+// active sensing, each for a bounded run: the sanitizer builds check every
+// hand-over between them. The MIDI thread plays the pedal, All Notes Off,
+// All Sound Off, System Reset and Active Sensing among its notes.
 TEST_F(GrowthControlTest, MidiGrowthAndAudioThreadsTogether) {
   plantTrees({0, 1, 2});
   press(30);  // a level from the start: every growth step adds
@@ -621,8 +624,20 @@ TEST_F(GrowthControlTest, MidiGrowthAndAudioThreadsTogether) {
       const unsigned char note = static_cast<unsigned char>(40 + i % 30);
       send({0x90, note, 100});
       if (i % 3 == 2) send({0x80, static_cast<unsigned char>(note - 2), 0});
+      if (i % 50 == 0) send(cc(0, 64, i % 100 == 0 ? 127 : 0));
+      if (i % 7 == 0) send({0xFE});
+      if (i % 97 == 0) send(cc(0, 123));
+      if (i % 211 == 0) send(cc(0, 120));
+      if (i % 401 == 0) send(kSystemReset);
     }
     done.fetch_add(1);
+  });
+  std::thread watcher([&] {
+    double latest = 0.0;
+    while (done.load() < 2) {
+      if (activeSensingSeen()) latest = std::max(latest, lastMessageTime());
+    }
+    EXPECT_GT(latest, 0.0);
   });
   std::thread grower([&] {
     for (int i = 0; i < 3000; ++i) {
@@ -639,6 +654,7 @@ TEST_F(GrowthControlTest, MidiGrowthAndAudioThreadsTogether) {
   }
   midi.join();
   grower.join();
+  watcher.join();
   EXPECT_TRUE(finite);
   EXPECT_GT(g_fastgrowth.load(), 0.0f);
 }
