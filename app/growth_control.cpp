@@ -64,14 +64,15 @@ void cutVoice(int voice) {
 // The key of a sounding voice comes up: the voice is released, or held by
 // its channel's pedal while that is down.
 void keyUp(int voice) {
-  if (pedalDown[g_soundChannel[voice]]) {
+  const int channel = g_soundChannel[voice];
+  if (channel >= 0 && channel < kChannels && pedalDown[channel]) {
     g_pedalHeld[voice] = true;
   } else {
     releaseVoice(voice);
   }
 }
 
-// The voices of a channel whose keys are down.
+// Whether a voice sounds a note of the channel whose key is still down.
 bool keyDown(int voice, int channel) {
   return g_soundNote[voice] != -1 && g_soundChannel[voice] == channel && !g_pedalHeld[voice];
 }
@@ -219,7 +220,7 @@ void addGrowth(double increment) {
 void setListenChannel(int channel) { listenChannel.store(channel, std::memory_order_relaxed); }
 
 void midiCallback(double /*timeStamp*/, std::vector<unsigned char>* message, void* /*userData*/) {
-  if (!message->empty()) lastMessageAt.store(pieceClock().now(), std::memory_order_relaxed);
+  if (!message->empty()) lastMessageAt.store(pieceClock().now(), std::memory_order_release);
   scanMessages(*message);
   setGrowthLevel();
 }
@@ -240,7 +241,7 @@ bool sustainPedalDown(int channel) { return channel >= 0 && channel < kChannels 
 
 bool activeSensingSeen() { return sensingSeen.load(std::memory_order_acquire); }
 
-double lastMessageTime() { return lastMessageAt.load(std::memory_order_relaxed); }
+double lastMessageTime() { return lastMessageAt.load(std::memory_order_acquire); }
 
 void forgetActiveSensing() { sensingSeen.store(false, std::memory_order_release); }
 
