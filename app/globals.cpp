@@ -14,6 +14,8 @@ std::atomic<bool> g_moveback{false};
 
 Synthetizer* g_synth[kVoices] = {};
 int g_soundNote[kVoices] = {};
+int g_soundChannel[kVoices] = {};
+bool g_pedalHeld[kVoices] = {};
 std::atomic<int> g_currSound{0};
 MidiEventQ g_midiQ;
 

@@ -32,6 +32,12 @@ extern Synthetizer* g_synth[kVoices];
 // Written by the notes' one producer at a time: the MIDI thread, or the
 // watcher's release while no MIDI callback can run (app/growth_control.h).
 extern int g_soundNote[kVoices];
+// Beside each entry, by the same producer: the channel (0 to 15) of the
+// voice's note, or of the last it played (-1 before any), and whether the sustain pedal
+// holds it, its key up. A voice the pedal holds keeps its note number: it
+// sounds, and counts as held.
+extern int g_soundChannel[kVoices];
+extern bool g_pedalHeld[kVoices];
 extern std::atomic<int> g_currSound;
 extern MidiEventQ g_midiQ;
 

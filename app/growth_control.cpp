@@ -15,16 +15,23 @@
 
 namespace {
 
+constexpr int kChannels = 16;
+
 // The channel the notes are read on, 0 to 15, or kAllChannels.
 std::atomic<int> listenChannel{0};
 
-// The note status of a byte, 0x90 or 0x80, when it is a note-on or note-off
-// of the channel listened to; 0 for every other byte.
-unsigned char noteStatus(unsigned char byte) {
-  const int channel = listenChannel.load(std::memory_order_relaxed);
-  if (channel != kAllChannels && (byte & 0x0F) != channel) return 0;
-  const unsigned char kind = byte & 0xF0;
-  return kind == 0x90 || kind == 0x80 ? kind : 0;
+// The sustain pedal of each channel; like g_soundNote, written by the
+// notes' one producer alone.
+bool pedalDown[kChannels] = {};
+
+// Active sensing, handed from the MIDI callback to the watcher.
+static_assert(std::atomic<double>::is_always_lock_free, "the MIDI callback must not wait");
+std::atomic<bool> sensingSeen{false};
+std::atomic<double> lastMessageAt{0.0};
+
+bool listensTo(int channel) {
+  const int listened = listenChannel.load(std::memory_order_relaxed);
+  return listened == kAllChannels || channel == listened;
 }
 
 // Bytes below 0x80 carry data; anything else starts a message of its own.
@@ -44,33 +51,151 @@ void soundNextEvent() {
   g_currSound = voice;
 }
 
-void scanNotes(const std::vector<unsigned char>& bytes) {
+void releaseVoice(int voice) {
+  g_synth[voice]->noteOff();
+  g_soundNote[voice] = -1;
+  g_pedalHeld[voice] = false;
+}
+
+void cutVoice(int voice) {
+  g_synth[voice]->cut();
+  g_soundNote[voice] = -1;
+  g_pedalHeld[voice] = false;
+}
+
+// The key of a sounding voice comes up: the voice is released, or held by
+// its channel's pedal while that is down.
+void keyUp(int voice) {
+  const int channel = g_soundChannel[voice];
+  if (channel >= 0 && channel < kChannels && pedalDown[channel]) {
+    g_pedalHeld[voice] = true;
+  } else {
+    releaseVoice(voice);
+  }
+}
+
+// Whether a voice sounds a note of the channel whose key is still down.
+bool keyDown(int voice, int channel) {
+  return g_soundNote[voice] != -1 && g_soundChannel[voice] == channel && !g_pedalHeld[voice];
+}
+
+void noteOff(int channel, int note, int /*velocity*/) {
+  for (int v = 0; v < kVoices; ++v)
+    if (keyDown(v, channel) && g_soundNote[v] == note) keyUp(v);
+}
+
+void noteOn(int channel, int note, int velocity) {
+  if (velocity == 0) {
+    noteOff(channel, note, 0);
+    return;
+  }
+  // Each note-on takes its voice as it is read, so that a later note-on of
+  // the same message cannot take the slot whose note-off must find it. A
+  // key struck again while the pedal holds its note sounds on a voice of
+  // its own, as any note-on.
+  g_midiQ.addMidiEvent(note, velocity);
+  const int voice = g_currSound.load();
+  g_soundNote[voice] = note;
+  g_soundChannel[voice] = channel;
+  g_pedalHeld[voice] = false;
+  soundNextEvent();
+}
+
+void liftPedal(int channel) {
+  pedalDown[channel] = false;
+  for (int v = 0; v < kVoices; ++v)
+    if (g_pedalHeld[v] && g_soundChannel[v] == channel) releaseVoice(v);
+}
+
+void sustain(int channel, int value) {
+  if (value >= 64) {
+    pedalDown[channel] = true;
+  } else {
+    liftPedal(channel);
+  }
+}
+
+// A note-off for every key down: what the pedal holds, or comes to hold,
+// goes when it comes up.
+void allNotesOff(int channel, int /*value*/) {
+  for (int v = 0; v < kVoices; ++v)
+    if (keyDown(v, channel)) keyUp(v);
+}
+
+// Silence now, the tails of the channel's voices too.
+void allSoundOff(int channel, int /*value*/) {
+  pedalDown[channel] = false;
+  for (int v = 0; v < kVoices; ++v)
+    if (g_soundChannel[v] == channel) cutVoice(v);
+}
+
+void resetAllControllers(int channel, int /*value*/) { liftPedal(channel); }
+
+// The controllers the piece answers, by number.
+struct ControllerKind {
+  int first, last;
+  void (*act)(int channel, int value);
+};
+constexpr ControllerKind kControllers[] = {
+    {64, 64, sustain},
+    {120, 120, allSoundOff},
+    {121, 121, resetAllControllers},
+    {123, 127, allNotesOff},  // Omni and mono/poly changes imply All Notes Off
+};
+
+void controlChange(int channel, int controller, int value) {
+  for (const ControllerKind& c : kControllers)
+    if (controller >= c.first && controller <= c.last) c.act(channel, value);
+}
+
+void systemReset(int /*channel*/, int, int) {
+  for (bool& down : pedalDown) down = false;
+  for (int v = 0; v < kVoices; ++v) cutVoice(v);
+}
+
+void activeSensing(int /*channel*/, int, int) { sensingSeen.store(true, std::memory_order_release); }
+
+// The messages the piece answers, by status: a channel message by its high
+// nibble (its low one is the channel), a system message by the whole byte.
+struct MessageKind {
+  unsigned char status;
+  int dataBytes;
+  void (*act)(int channel, int first, int second);
+};
+constexpr MessageKind kMessageKinds[] = {
+    {0x80, 2, noteOff},
+    {0x90, 2, noteOn},
+    {0xB0, 2, controlChange},
+    {0xFE, 0, activeSensing},
+    {0xFF, 0, systemReset},
+};
+
+bool isChannelMessage(unsigned char status) { return status < 0xF0; }
+
+const MessageKind* kindOf(unsigned char status) {
+  const unsigned char key = isChannelMessage(status) ? status & 0xF0 : status;
+  for (const MessageKind& k : kMessageKinds)
+    if (k.status == key) return &k;
+  return nullptr;
+}
+
+void scanMessages(const std::vector<unsigned char>& bytes) {
   const std::size_t n = bytes.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char status = noteStatus(bytes[i]);
-    if (status == 0) continue;
+    if (isData(bytes[i])) continue;
+    const MessageKind* kind = kindOf(bytes[i]);
+    if (kind == nullptr) continue;
+    const int channel = isChannelMessage(bytes[i]) ? bytes[i] & 0x0F : -1;
+    if (channel >= 0 && !listensTo(channel)) continue;
     // A status byte cut off by the end of the message, or followed by
     // another status byte (a message cut short by the next one, or bytes a
-    // broken SysEx gathered), carries no note.
-    if (i + 2 >= n || !isData(bytes[i + 1]) || !isData(bytes[i + 2])) continue;
-    const int note = bytes[i + 1];
-    const int velocity = bytes[i + 2];
-
-    if (status == 0x90 && velocity != 0) {
-      // Each note-on takes its voice as it is read, so that a later note-on
-      // of the same message cannot take the slot whose note-off must find it.
-      g_midiQ.addMidiEvent(note, velocity);
-      g_soundNote[g_currSound.load()] = note;
-      soundNextEvent();
-    }
-    if (status == 0x80 || (status == 0x90 && velocity == 0)) {
-      for (int j = 0; j < kVoices; ++j) {
-        if (g_soundNote[j] == note) {
-          g_synth[j]->noteOff();
-          g_soundNote[j] = -1;
-        }
-      }
-    }
+    // broken SysEx gathered), carries nothing.
+    const std::size_t size = static_cast<std::size_t>(kind->dataBytes);
+    if (i + size >= n) continue;
+    bool whole = true;
+    for (std::size_t d = 1; d <= size; ++d) whole = whole && isData(bytes[i + d]);
+    if (!whole) continue;
+    kind->act(channel, size >= 1 ? bytes[i + 1] : 0, size >= 2 ? bytes[i + 2] : 0);
   }
 }
 
@@ -99,9 +224,10 @@ void setListenChannel(int channel) { listenChannel.store(channel, std::memory_or
 void midiCallback(double /*timeStamp*/, std::vector<unsigned char>* message, void* /*userData*/) {
   // Once the way out has begun, no note sounds or grows the trees.
   if (!libraryCallbacks.enter()) return;
+  if (!message->empty()) lastMessageAt.store(pieceClock().now(), std::memory_order_release);
   // While the voices are made anew (app/voices.h), a message is let go.
   if (voicesInUse.enter()) {
-    scanNotes(*message);
+    scanMessages(*message);
     setGrowthLevel();
     voicesInUse.leave();
   }
@@ -109,14 +235,24 @@ void midiCallback(double /*timeStamp*/, std::vector<unsigned char>* message, voi
 }
 
 void releaseEveryNote() {
-  for (int j = 0; j < kVoices; ++j) {
-    if (g_soundNote[j] != -1) {
-      g_synth[j]->noteOff();
-      g_soundNote[j] = -1;
-    }
-  }
+  for (bool& down : pedalDown) down = false;
+  for (int v = 0; v < kVoices; ++v)
+    if (g_soundNote[v] != -1) releaseVoice(v);
   setGrowthLevel();
 }
+
+void forgetControllers() {
+  for (bool& down : pedalDown) down = false;
+  forgetActiveSensing();
+}
+
+bool sustainPedalDown(int channel) { return channel >= 0 && channel < kChannels && pedalDown[channel]; }
+
+bool activeSensingSeen() { return sensingSeen.load(std::memory_order_acquire); }
+
+double lastMessageTime() { return lastMessageAt.load(std::memory_order_acquire); }
+
+void forgetActiveSensing() { sensingSeen.store(false, std::memory_order_release); }
 
 void growthStep() {
   if (g_keepGrowing) {

@@ -19,8 +19,15 @@ RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Cloc
     rig.openSource = [midi](const std::string& backEnd, const std::string& name) {
       return midi->open(backEnd, name);
     };
-    rig.closeSource = [midi]() { midi->close(); };
+    // Once closed, no callback can note anything more of the old source.
+    rig.closeSource = [midi]() {
+      midi->close();
+      forgetActiveSensing();
+    };
     rig.forgetListing = [listing]() { listing->reset(); };
+    // The callback times messages by the piece's clock, the watcher's too.
+    rig.sensing = activeSensingSeen;
+    rig.lastMessage = lastMessageTime;
   }
   // The notes' one producer is the input's thread, which the watcher closes
   // before it releases them. A MIDI file's player goes on delivering its

@@ -18,9 +18,10 @@ class RigWatch {
  public:
   // `midi` may have no source yet (--wait-for-midi), or be null when the
   // notes come from no port: then only the sound server is watched.
-  // `wanted` is --midi's text.
-  // `rateChanged` is called, on the watcher's thread, when the stream comes
-  // back at another rate: stopped, with the MIDI input closed.
+  // `wanted` is --midi's text. `clock` is the piece's (core/clock.h): the
+  // MIDI callback times the messages whose silence the watcher measures by
+  // it. `rateChanged` is called, on the watcher's thread, when the stream
+  // comes back at another rate, before it plays.
   RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Clock& clock,
            std::function<void(unsigned int rate)> rateChanged);
   ~RigWatch();

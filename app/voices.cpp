@@ -28,6 +28,7 @@ void makeVoices(const Synthetizer::SoundFiles& files, unsigned int rate) {
   for (int i = 0; i < kVoices; ++i) {
     g_synth[i] = new Synthetizer(voiceFiles);
     g_soundNote[i] = -1;
+    g_soundChannel[i] = -1;
   }
 }
 
@@ -42,6 +43,7 @@ void remakeVoices(unsigned int rate) {
       old[i] = g_synth[i];
       g_synth[i] = new Synthetizer(voiceFiles);
       g_soundNote[i] = -1;
+      g_soundChannel[i] = -1;
     }
   } catch (const StartupError& error) {
     error.print();

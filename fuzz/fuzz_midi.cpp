@@ -5,8 +5,9 @@
 // done); then messages, each a length byte followed by that many bytes (cut
 // short by the end of the input). After every message each voice renders
 // one frame, which takes in every command it was sent, and the shared state
-// must still be one the piece can be in: among it, every voice that sounds
-// holds the note it plays, so that the note's note-off can release it. A
+// must still be one the piece can be in: among it, a voice sounds exactly
+// when it holds a note or the pedal holds it, and holds the note it plays,
+// so that the note's note-off or the pedal can release it. A
 // growth step follows each message, forced to a depth step every fourth one.
 #include <cmath>
 #include <cstddef>
@@ -56,14 +57,18 @@ void checkState() {
   check(l3 == (held >= 6));
 }
 
-// A voice sounds from its note-on until a note-off releases it; the only
-// note-off that can is one for the note in its g_soundNote entry.
+// A voice sounds from its note-on until a note-off releases it, or, when
+// its channel's pedal was down at the note-off, until the pedal comes up;
+// the only note-off that can is one for the note in its g_soundNote entry
+// on its channel. A voice the pedal holds keeps that entry.
 void checkVoices() {
   for (int v = 0; v < kVoices; ++v) {
     const int state = g_synth[v]->noteEnvelopeState();
     const bool sounds = state == stk::ADSR::ATTACK || state == stk::ADSR::DECAY || state == stk::ADSR::SUSTAIN;
     const int note = g_soundNote[v];
     check(sounds == (note != -1));
+    if (note != -1) check(g_soundChannel[v] >= 0 && g_soundChannel[v] < 16);
+    check(!g_pedalHeld[v] || (note != -1 && sustainPedalDown(g_soundChannel[v])));
     if (sounds) {
       const float frequency = static_cast<float>(440.0 * std::pow(2.0, (note - 69) / 12.0));
       check(g_synth[v]->sineFrequency() == static_cast<double>(frequency));

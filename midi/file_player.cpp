@@ -141,21 +141,52 @@ SchedulePlayback::SchedulePlayback(const MidiSchedule& played, bool looped, doub
       loop(looped),
       pass(std::max(played.length, kShortestPass)),
       origin(start),
-      previous(start) {}
+      previous(start),
+      done(played.messages.empty()) {
+  for (const ScheduledMessage& m : played.messages) {
+    const unsigned char status = m.bytes.empty() ? 0 : m.bytes[0];
+    if (status >= 0x80 && status < 0xF0) channels |= 1u << (status & 0x0F);
+  }
+}
 
 double SchedulePlayback::nextDue() const {
-  if (next >= schedule.messages.size()) return std::numeric_limits<double>::infinity();
-  return origin + schedule.messages[next].seconds;
+  if (done) return std::numeric_limits<double>::infinity();
+  if (next < schedule.messages.size()) return origin + schedule.messages[next].seconds;
+  return origin + pass;
 }
 
 void SchedulePlayback::deliverNext(double now, MidiDeliver deliver, void* userData) {
-  if (next >= schedule.messages.size()) return;
-  message = schedule.messages[next].bytes;
-  deliver(now - previous, &message, userData);
-  previous = now;
-  if (++next == schedule.messages.size() && loop) {
+  if (done) return;
+  if (next < schedule.messages.size()) {
+    message = schedule.messages[next].bytes;
+    deliver(now - previous, &message, userData);
+    previous = now;
+    ++next;
+    delivered = true;
+    return;
+  }
+  releaseLooseEnds(now, deliver, userData);
+  if (loop) {
     next = 0;
     origin += pass;
+  } else {
+    done = true;
+  }
+}
+
+void SchedulePlayback::releaseLooseEnds(double now, MidiDeliver deliver, void* userData) {
+  if (!delivered) return;
+  delivered = false;
+  constexpr unsigned char kAllNotesOff = 123;
+  constexpr unsigned char kSustain = 64;
+  for (unsigned char channel = 0; channel < 16; ++channel) {
+    if ((channels & (1u << channel)) == 0) continue;
+    // All Notes Off leaves what the pedal holds to the pedal.
+    for (unsigned char controller : {kAllNotesOff, kSustain}) {
+      message.assign({static_cast<unsigned char>(0xB0 | channel), controller, 0});
+      deliver(now - previous, &message, userData);
+      previous = now;
+    }
   }
 }
 
@@ -166,7 +197,10 @@ void playSchedule(const MidiSchedule& schedule, bool loop, double delay, Clock& 
     const double due = playback.nextDue();
     if (due == std::numeric_limits<double>::infinity()) return;
     for (;;) {
-      if (stop.load(std::memory_order_acquire)) return;
+      if (stop.load(std::memory_order_acquire)) {
+        playback.releaseLooseEnds(clock.now(), deliver, userData);
+        return;
+      }
       const double now = clock.now();
       if (now >= due) break;
       // Short sleeps, so a stop request is seen soon wherever it falls.

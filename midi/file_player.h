@@ -36,15 +36,27 @@ using MidiDeliver = void (*)(double timeStamp, std::vector<unsigned char>* messa
 // file or many passes. The player's thread sleeps until the next message
 // is due; a caller that moves time by hand (a test, the offline render)
 // delivers what falls due as its time passes. One thread at a time.
+//
+// At the end of each pass the file's loose ends are let go of, as a
+// sequencer does when it stops: a file cut short, or written carelessly,
+// may end with notes held or the pedal down. They go through the same
+// deliveries as the file's messages, so whoever hears those stays the
+// notes' one producer.
 class SchedulePlayback {
  public:
   SchedulePlayback(const MidiSchedule& schedule, bool loop, double start);
-  // When the next message falls due; infinity once a schedule that is not
+  // When the next delivery falls due: a message, or the end of a pass (the
+  // file's length after its start); infinity once a schedule that is not
   // looped has been played through, or when it holds no message.
   double nextDue() const;
   // Delivers the next message, stamped with the seconds since the one
-  // before it was delivered (`now` for this one), and moves on.
+  // before it was delivered (`now` for this one), and moves on; at the end
+  // of a pass, releaseLooseEnds, and on to the next pass with `loop`.
   void deliverNext(double now, MidiDeliver deliver, void* userData);
+  // For every channel the schedule uses, All Notes Off (control change 123)
+  // and the sustain pedal up (64, value 0), unless nothing was delivered
+  // since the last time: every note the file left sounding is released.
+  void releaseLooseEnds(double now, MidiDeliver deliver, void* userData);
 
  private:
   const MidiSchedule& schedule;
@@ -52,13 +64,17 @@ class SchedulePlayback {
   double pass;      // seconds from the start of one pass to the next
   double origin;    // when the current pass started
   double previous;  // when the last message was delivered
-  std::size_t next = 0;
+  std::size_t next = 0;  // the schedule's size: the pass's end is next
+  bool done;
+  bool delivered = false;          // a message since the loose ends were let go of
+  unsigned channels = 0;           // bit c: the file uses channel c
   std::vector<unsigned char> message;  // the copy handed to deliver
 };
 
 // Plays the schedule once, or over and over with `loop`, each message at
 // its time from `delay` seconds after the call, on the calling thread.
-// Returns at the end, or soon after `stop` turns true.
+// Returns at the end, or soon after `stop` turns true, having let go of
+// what the file left sounding either way.
 void playSchedule(const MidiSchedule& schedule, bool loop, double delay, Clock& clock,
                   const std::atomic<bool>& stop, MidiDeliver deliver, void* userData);
 

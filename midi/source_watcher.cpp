@@ -67,6 +67,19 @@ void SourceWatcher::check(double now) {
   lookForSource(listing);
 }
 
+void SourceWatcher::checkSensing(double now) {
+  if (!isConnected || !rig.sensing || !rig.sensing()) return;
+  if (now - rig.lastMessage() < kSensingTimeout) return;
+  rig.closeSource();
+  rig.releaseNotes();
+  log << "arborvance: the MIDI source " << name
+      << " went silent (no active sensing for 300 ms): every note released" << std::endl;
+  if (rig.openSource(backEnd, name)) return;
+  // Gone from the listing too: waited for as any lost source.
+  isConnected = false;
+  awaitReturn();
+}
+
 bool SourceWatcher::throughStandsIn(const std::vector<BackEndSources>& listing) const {
   if (!wanted.empty() || !isMidiThrough(name)) return false;
   if (!awaitedName.empty() && findSource(listing, awaitedBackEnd, awaitedName).found()) return true;
@@ -110,10 +123,15 @@ void SourceWatcher::start(Clock& clock) {
   stopping = false;
   thread = std::thread([this, &clock]() {
     double next = clock.now();
+    double nextSensing = next;
     while (!stopping) {
       // Short sleeps, so stop never waits long for the thread.
-      clock.sleepUntil(std::min(next, clock.now() + kStopPoll));
+      clock.sleepUntil(std::min(std::min(next, nextSensing), clock.now() + kStopPoll));
       const double now = clock.now();
+      if (now >= nextSensing) {
+        nextSensing = now + kSensingPeriod;
+        checkSensing(now);
+      }
       // A stale stream is not left silent until the next look.
       const bool stale = !soundGone && rig.soundStale && rig.soundStale();
       if (now < next && !stale) continue;

@@ -12,6 +12,15 @@
 // then the stream is reopened once a second until a server answers, with a
 // line once a minute meanwhile; the input follows as for a lost source.
 //
+// A source that sends Active Sensing (0xFE) and falls silent: a keyboard
+// whose cable left a MIDI-to-USB box, whose port stays listed. Once the
+// open source has sent a 0xFE, the watcher looks every kSensingPeriod
+// seconds when its last byte came; after kSensingTimeout seconds with no
+// byte at all, the input is closed, every voice released, with one line,
+// and the same source opened again, so the next byte is heard. Closing
+// forgets the sensing seen, so it is watched again only once the source
+// sends a 0xFE again.
+//
 // The voices take notes from one producer at a time. The release is given
 // only after closeSource has returned, and closing the library's input
 // joins its input thread (or closes its JACK client, whose process thread
@@ -56,6 +65,11 @@ struct WatchedRig {
   // Lets go of the listing's own inputs, which belonged to the server that
   // went away.
   std::function<void()> forgetListing;
+  // May be empty: then active sensing is not watched. Whether the open
+  // source has sent a 0xFE since it was opened, and when (on the watcher's
+  // clock) its last message came; closeSource forgets the first.
+  std::function<bool()> sensing;
+  std::function<double()> lastMessage;
 };
 
 class SourceWatcher {
@@ -63,6 +77,10 @@ class SourceWatcher {
   static constexpr double kPeriod = 1.0;        // seconds between two looks
   static constexpr double kWaitingLine = 60.0;  // seconds between two waiting lines
   static constexpr double kStopPoll = 0.02;     // the longest wait stop may have to see out
+  // MIDI 1.0: a receiver that has seen Active Sensing takes 300 ms with no
+  // byte for a broken connection.
+  static constexpr double kSensingTimeout = 0.3;
+  static constexpr double kSensingPeriod = 0.1;  // seconds between two looks at it
 
   // `wanted`: --midi's text, or empty. Lines go to `log`.
   SourceWatcher(WatchedRig rig, std::string wanted, std::ostream& log);
@@ -74,6 +92,9 @@ class SourceWatcher {
   void watchFrom(const std::string& backEnd, const std::string& name);
   // One look at time `now` (seconds, any origin).
   void check(double now);
+  // One look at the open source's active sensing, at time `now` of the
+  // clock its messages are timed by.
+  void checkSensing(double now);
 
   bool connected() const { return isConnected; }
   const std::string& sourceName() const { return name; }

@@ -13,6 +13,14 @@ class RateTrueReverb : public stk::JCRev {
  public:
   explicit RateTrueReverb(double t60);
 
+  // Silence at once: the library's clear() empties the delay lines but
+  // leaves the comb filters' last samples, which ring on as a tail of
+  // their own; this clears them as well, without allocating.
+  void emptyTail() {
+    clear();
+    for (stk::OnePole& filter : combFilters_) filter.clear();
+  }
+
   // The delays in samples, in the library's order: four combs, three
   // allpasses, the left and right output delays.
   static constexpr int kDelays = 9;

@@ -35,8 +35,9 @@ Synthetizer::Synthetizer(const SoundFiles& files) : reverb(5.0) {
   saw.setFrequency(55.0);
   saw.setHarmonics(1);
 
-  env.setAllTimes(0.09, 0.1, 0.9, 0.1);
+  env.setAllTimes(0.09, 0.1, 0.9, kReleaseTime);
   grainEnv.setAllTimes(0.09, 0.1, 0.9, 0.1);
+  cutStep = 1.0 / (kCutTime * stk::Stk::sampleRate());
 
   for (ResampledGranulate*& g : grani) {
     g = newGranulate();
@@ -82,10 +83,17 @@ Synthetizer::~Synthetizer() {
 void Synthetizer::noteOn(float frequency, float amplitude) {
   // The library would print a warning from the audio thread for these.
   if (!(frequency > 0.0f) || !(amplitude >= 0.0f)) return;
-  noteRing.push(NoteCommand{true, frequency, amplitude});
+  if (noteRing.push(NoteCommand{NoteCommand::kOn, frequency, amplitude})) cutLast = false;
 }
 
-void Synthetizer::noteOff() { noteRing.push(NoteCommand{false, 0.0f, 0.0f}); }
+void Synthetizer::noteOff() {
+  if (noteRing.push(NoteCommand{NoteCommand::kOff, 0.0f, 0.0f})) cutLast = false;
+}
+
+void Synthetizer::cut() {
+  if (cutLast) return;
+  cutLast = noteRing.push(NoteCommand{NoteCommand::kCut, 0.0f, 0.0f});
+}
 
 void Synthetizer::setHarmonics() {
   pendingHarmonics.store(std::rand() % 10, std::memory_order_release);
@@ -103,18 +111,31 @@ void Synthetizer::updateGrani(int treeType) {
 void Synthetizer::applyWaitingCommands() {
   NoteCommand n;
   while (noteRing.pop(n)) {
-    if (n.on) {
-      sine.setFrequency(n.frequency);
-      subSine.setFrequency(n.frequency / 4);
-      saw.setFrequency(n.frequency / 2);
-      env.setAttackTarget(n.amplitude);
-      env.keyOn();
-      tunedSine = n.frequency;
-      tunedSubSine = n.frequency / 4;
-      tunedSaw = n.frequency / 2;
-      attackTarget = n.amplitude;
-    } else {
-      env.keyOff();
+    switch (n.kind) {
+      case NoteCommand::kOn:
+        sine.setFrequency(n.frequency);
+        subSine.setFrequency(n.frequency / 4);
+        saw.setFrequency(n.frequency / 2);
+        env.setAttackTarget(n.amplitude);
+        // A cut shortened the release; every note ends as a note does.
+        env.setReleaseTime(kReleaseTime);
+        env.keyOn();
+        tunedSine = n.frequency;
+        tunedSubSine = n.frequency / 4;
+        tunedSaw = n.frequency / 2;
+        attackTarget = n.amplitude;
+        break;
+      case NoteCommand::kOff:
+        env.keyOff();
+        break;
+      case NoteCommand::kCut:
+        // The envelope's release is taken from its present level: at half
+        // the fade's time it has ended, so nothing is left to enter the
+        // reverb once the fade empties it.
+        env.setReleaseTime(kCutTime / 2);
+        env.keyOff();
+        cutStage = kFadingOut;
+        break;
     }
   }
 
@@ -146,5 +167,26 @@ double Synthetizer::tick() {
   const double ge = grainEnv.tick();
   const double g = grani[currType]->tick(0);
   const double dry = (ge * g + tonal) * e;
-  return reverb.tick(dry, 0);
+  const double out = reverb.tick(dry, 0);
+  return cutStage == kNotCut ? out : out * cutGainStep();
+}
+
+double Synthetizer::cutGainStep() {
+  const double gain = cutGain;
+  if (cutStage == kFadingOut) {
+    cutGain -= cutStep;
+    if (cutGain <= 0.0) {
+      // Faded to nothing: the tail can go without a click.
+      cutGain = 0.0;
+      reverb.emptyTail();
+      cutStage = kFadingIn;
+    }
+  } else {
+    cutGain += cutStep;
+    if (cutGain >= 1.0) {
+      cutGain = 1.0;
+      cutStage = kNotCut;
+    }
+  }
+  return gain;
 }

@@ -8,8 +8,8 @@
 // command in a ring of its own producer, and tick applies the waiting
 // commands before it renders. So tick never waits, locks or allocates, and
 // a noteOn followed by a noteOff before the next tick still ends released.
-// Each ring has one producer: noteOn/noteOff must come from one thread at a
-// time, and so must updateGrani. A full ring (64 commands waiting, which
+// Each ring has one producer: noteOn/noteOff/cut must come from one thread at
+// a time, and so must updateGrani. A full ring (64 commands waiting, which
 // the audio thread drains every sample) refuses the new command.
 #pragma once
 
@@ -45,8 +45,21 @@ class Synthetizer {
   Synthetizer(const Synthetizer&) = delete;
   Synthetizer& operator=(const Synthetizer&) = delete;
 
+  // Seconds the note envelope takes to fall from its held level to zero.
+  static constexpr double kReleaseTime = 0.1;
+  // Seconds over which cut fades the voice's output: short enough to be
+  // heard as silence at once, long enough not to click.
+  static constexpr double kCutTime = 0.005;
+
   void noteOn(float frequency, float amplitude);
   void noteOff();
+  // Silence now: the voice's output, reverb included, fades out over
+  // kCutTime; then the reverb is emptied, so no tail is left, and the output
+  // comes back up over kCutTime for whatever is played next. The note
+  // envelope ends in the same time. Applied on the audio thread, which
+  // clears the reverb without allocating. A cut right after a cut adds
+  // nothing and takes no room in the ring, however many come.
+  void cut();
   void setHarmonics();
   void updateGrani(int treeType);
   double tick();
@@ -61,14 +74,17 @@ class Synthetizer {
   int grainEnvelopeState() const { return grainEnv.getState(); }
   double grainEnvelopeLevel() const { return grainEnv.lastOut(); }
   int currentType() const { return currType; }
+  bool isCut() const { return cutStage != kNotCut; }
   double granulatorLastOut(int slot) const { return grani[slot]->lastOut(0); }
 
  private:
   struct NoteCommand {
-    bool on;  // false: release
-    float frequency;
+    enum Kind { kOn, kOff, kCut };
+    Kind kind;
+    float frequency;  // kOn only
     float amplitude;
   };
+  enum CutStage { kNotCut, kFadingOut, kFadingIn };
   struct GrainCommand {
     int treeType;
     bool keyOn;  // false: release the grain envelope
@@ -77,6 +93,7 @@ class Synthetizer {
 
   void openSoundFiles(const SoundFiles& files);
   void applyWaitingCommands();
+  double cutGainStep();
 
   stk::SineWave sine;
   stk::SineWave subSine;
@@ -90,9 +107,16 @@ class Synthetizer {
   CommandRing<NoteCommand, kRingSize> noteRing;    // from the MIDI thread
   CommandRing<GrainCommand, kRingSize> grainRing;  // from the growth thread
   std::atomic<int> pendingHarmonics{-1};           // -1: none waiting
+  bool cutLast = false;  // the note ring's producer's own: its last command was a cut
 
   double tunedSine = 220.0;
   double tunedSubSine = 55.0;
   double tunedSaw = 55.0;
   double attackTarget = 0.0;
+
+  // The cut's fade, on the audio thread: the gain on the output and how
+  // much it moves each sample.
+  CutStage cutStage = kNotCut;
+  double cutGain = 1.0;
+  double cutStep = 0.0;
 };

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <stk/ADSR.h>
 
 #include "app/globals.h"
+#include "core/clock.h"
 #include "sound/audio_callback.h"
 #include "sound/synthetizer.h"
 #include "tests/sound/sound_dir.h"
@@ -265,7 +268,12 @@ TEST_F(GrowthControlTest, BytePatterns) {
   } cases[] = {
       {"note-on whose note is a status byte", {}, {0x90, 0xFF, 0x40}, {}, 0},
       {"note-on whose velocity is a status byte", {}, {0x90, 0x3C, 0xF8}, {}, 0},
-      {"note-off whose note is a status byte", {0x90, 0x3C, 0x40}, {0x80, 0xFF, 0x00}, {60}, 1},
+      {"note-off whose note is a status byte", {0x90, 0x3C, 0x40}, {0x80, 0xF8, 0x00}, {60}, 1},
+      {"a system reset inside a note-off", {0x90, 0x3C, 0x40}, {0x80, 0xFF, 0x3C, 0x00}, {-1}, 1},
+      {"a pedal whose value is a status byte", {0x90, 0x3C, 0x40}, {0xB0, 0x40, 0xF8, 0x80, 0x3C, 0x00}, {-1}, 1},
+      {"a pedal cut short by a note-off", {0x90, 0x3C, 0x40}, {0xB0, 0x40, 0x80, 0x3C, 0x00}, {-1}, 1},
+      {"an all-notes-off cut off by the message end", {0x90, 0x3C, 0x40}, {0xB0, 0x7B}, {60}, 1},
+      {"an all-notes-off whose controller is a status byte", {0x90, 0x3C, 0x40}, {0xB0, 0xFB, 0x00}, {60}, 1},
       {"a note-on cut short by a note-off of another channel", {}, {0x90, 0x8C, 0x0C}, {}, 0},
       {"a note-on cut short by a note-off", {0x90, 0x3C, 0x40}, {0x90, 0x80, 0x3C, 0x00}, {-1}, 1},
       {"a timing clock inside a note-on", {}, {0x90, 0xF8, 0x3C, 0x40}, {}, 0},
@@ -306,6 +314,202 @@ TEST_F(GrowthControlTest, BytePatterns) {
     EXPECT_EQ(g_currSound.load(), c.next);
     EXPECT_EQ(level(), held == 0 ? 0 : held <= 2 ? 1 : held <= 5 ? 2 : 3);
   }
+}
+
+Bytes on(int channel, int note) { return {(unsigned char)(0x90 | channel), (unsigned char)note, 100}; }
+Bytes off(int channel, int note) { return {(unsigned char)(0x80 | channel), (unsigned char)note, 0}; }
+Bytes cc(int channel, int controller, int value = 0) {
+  return {(unsigned char)(0xB0 | channel), (unsigned char)controller, (unsigned char)value};
+}
+const Bytes kSystemReset = {0xFF};
+
+// What a voice is after a run of messages.
+enum class Voice {
+  kIdle,      // never played
+  kHeld,      // its key down
+  kPedal,     // its key up, held by the pedal
+  kReleased,  // in its envelope's release
+  kCut,       // faded out at once, its reverb emptied
+};
+
+// The pedal, All Notes Off, All Sound Off, System Reset and Reset All
+// Controllers, each on the channel listened to and on another, and notes
+// of two channels on one number with --channel all. Each case starts from
+// the state before the first message.
+TEST_F(GrowthControlTest, ControllersAndChannels) {
+  struct Case {
+    std::string name;
+    int listen;
+    std::vector<Bytes> messages;
+    std::vector<Voice> voices;  // from voice 0; the rest kIdle
+    bool pedal;                 // the listened channel's pedal afterwards
+  };
+  using V = Voice;
+  std::vector<Case> cases = {
+      {"the pedal holds a note whose key comes up", 0, {cc(0, 64, 127), on(0, 60), off(0, 60)}, {V::kPedal}, true},
+      {"the pedal up releases it", 0, {cc(0, 64, 127), on(0, 60), off(0, 60), cc(0, 64, 0)}, {V::kReleased}, false},
+      {"64 puts the pedal down, 63 lifts it", 0, {cc(0, 64, 64), on(0, 60), off(0, 60)}, {V::kPedal}, true},
+      {"63 lifts the pedal", 0, {cc(0, 64, 64), on(0, 60), off(0, 60), cc(0, 64, 63)}, {V::kReleased}, false},
+      {"a key still down when the pedal comes up sounds on", 0, {cc(0, 64, 127), on(0, 60), cc(0, 64, 0)},
+       {V::kHeld}, false},
+      {"the pedal holds nothing released before it", 0, {on(0, 60), off(0, 60), cc(0, 64, 127)}, {V::kReleased},
+       true},
+      {"the pedal of another channel holds nothing", 0, {cc(3, 64, 127), on(0, 60), off(0, 60)}, {V::kReleased},
+       false},
+      {"a key struck again under the pedal sounds on a new voice", 0,
+       {cc(0, 64, 127), on(0, 60), off(0, 60), on(0, 60)}, {V::kPedal, V::kHeld}, true},
+      {"its note-off leaves both to the pedal", 0, {cc(0, 64, 127), on(0, 60), off(0, 60), on(0, 60), off(0, 60)},
+       {V::kPedal, V::kPedal}, true},
+      {"which releases both", 0,
+       {cc(0, 64, 127), on(0, 60), off(0, 60), on(0, 60), off(0, 60), cc(0, 64, 0)}, {V::kReleased, V::kReleased},
+       false},
+      {"all notes off of another channel", 0, {on(0, 60), on(0, 64), cc(3, 123)}, {V::kHeld, V::kHeld}, false},
+      {"all notes off under the pedal leaves every note to it", 0,
+       {cc(0, 64, 127), on(0, 60), off(0, 60), on(0, 64), cc(0, 123)}, {V::kPedal, V::kPedal}, true},
+      {"which goes when it comes up", 0,
+       {cc(0, 64, 127), on(0, 60), off(0, 60), on(0, 64), cc(0, 123), cc(0, 64, 0)},
+       {V::kReleased, V::kReleased}, false},
+      {"all sound off cuts held, pedal-held and released voices and lifts the pedal", 0,
+       {on(0, 50), off(0, 50), cc(0, 64, 127), on(0, 60), off(0, 60), on(0, 64), cc(0, 120), on(0, 67), off(0, 67)},
+       {V::kCut, V::kCut, V::kCut, V::kReleased}, false},
+      {"all sound off of another channel", 0, {cc(0, 64, 127), on(0, 60), off(0, 60), on(0, 64), cc(3, 120)},
+       {V::kPedal, V::kHeld}, true},
+      {"a system reset cuts every voice and lifts the pedal", 0,
+       {cc(0, 64, 127), on(0, 60), off(0, 60), on(0, 64), kSystemReset, on(0, 67), off(0, 67)},
+       {V::kCut, V::kCut, V::kReleased, V::kCut, V::kCut, V::kCut, V::kCut, V::kCut}, false},
+      {"a system reset is heard whatever the channel", 5, {cc(5, 64, 127), on(5, 60), off(5, 60), kSystemReset},
+       std::vector<Voice>(kVoices, V::kCut), false},
+      {"reset all controllers lifts the pedal", 0,
+       {cc(0, 64, 127), on(0, 60), off(0, 60), on(0, 64), cc(0, 121), off(0, 64)},
+       {V::kReleased, V::kReleased}, false},
+      {"reset all controllers of another channel", 0, {cc(0, 64, 127), on(0, 60), off(0, 60), cc(3, 121)},
+       {V::kPedal}, true},
+      {"the pedal of channel 6, listened to", 5, {cc(5, 64, 127), on(5, 60), off(5, 60)}, {V::kPedal}, true},
+      {"the pedal of channel 1, not listened to", 5, {cc(0, 64, 127), on(5, 60), off(5, 60)}, {V::kReleased},
+       false},
+      {"all channels: a note-off releases only its own channel's note", kAllChannels,
+       {on(0, 60), on(9, 60), off(9, 60)}, {V::kHeld, V::kReleased}, false},
+      {"all channels: a pedal per channel", kAllChannels,
+       {cc(0, 64, 127), on(0, 60), on(9, 62), off(0, 60), off(9, 62)}, {V::kPedal, V::kReleased}, true},
+      {"all channels: all notes off of one channel", kAllChannels, {on(0, 60), on(9, 60), cc(9, 123)},
+       {V::kHeld, V::kReleased}, false},
+      {"all channels: all sound off of one channel", kAllChannels, {on(0, 60), on(9, 62), cc(9, 120)},
+       {V::kHeld, V::kCut}, false},
+  };
+  for (int controller : {123, 124, 125, 126, 127}) {
+    cases.push_back({"all notes off by controller " + std::to_string(controller), 0,
+                     {on(0, 60), on(0, 64), cc(0, controller)}, {V::kReleased, V::kReleased}, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetPlayState();
+    // The last case's cuts run out.
+    for (auto& v : voices) {
+      v->noteOff();
+      for (int i = 0; i < 1000; ++i) v->tick();
+    }
+    // Voices that played in an earlier case are no longer idle.
+    std::vector<bool> idle(kVoices);
+    for (int v = 0; v < kVoices; ++v) idle[v] = silent(v);
+    setListenChannel(c.listen);
+    // A frame between messages, as the audio thread renders while they come.
+    for (const Bytes& m : c.messages) {
+      send(m);
+      for (auto& v : voices) v->tick();
+    }
+    int held = 0;
+    for (int v = 0; v < kVoices; ++v) {
+      SCOPED_TRACE(testing::Message() << "voice " << v);
+      const Voice want = v < static_cast<int>(c.voices.size()) ? c.voices[v] : V::kIdle;
+      const bool sounds = want == V::kHeld || want == V::kPedal;
+      held += sounds;
+      EXPECT_EQ(g_soundNote[v] != -1, sounds);
+      EXPECT_EQ(g_pedalHeld[v], want == V::kPedal);
+      EXPECT_EQ(sounding(v), sounds);
+      // A voice played after a cut may still be coming back from it.
+      if (want == V::kCut) {
+        EXPECT_TRUE(voices[v]->isCut());
+      } else if (want != V::kHeld && want != V::kReleased) {
+        EXPECT_FALSE(voices[v]->isCut());
+      }
+      if (want == V::kReleased) {
+        EXPECT_TRUE(released(v));
+      }
+      if (want == V::kIdle && idle[v]) {
+        EXPECT_TRUE(silent(v));
+      }
+    }
+    EXPECT_EQ(level(), held == 0 ? 0 : held <= 2 ? 1 : held <= 5 ? 2 : 3);
+    const int listened = c.listen == kAllChannels ? 0 : c.listen;
+    EXPECT_EQ(sustainPedalDown(listened), c.pedal);
+    for (int channel = 0; channel < 16; ++channel) {
+      if (channel != listened) {
+        EXPECT_FALSE(sustainPedalDown(channel)) << "channel " << channel;
+      }
+    }
+  }
+}
+
+// Voices the pedal holds sound, so they grow the tree as held keys do.
+TEST_F(GrowthControlTest, PedalHeldNotesKeepTheGrowthLevel) {
+  send(cc(0, 64, 127));
+  for (int note : {60, 62, 64, 65, 67, 69}) press(note);
+  for (int note : {60, 62, 64, 65, 67, 69}) release(note);
+  EXPECT_EQ(level(), 3);
+  growthStep();
+  EXPECT_FLOAT_EQ(g_growth.load(), 0.03f);
+  send(cc(0, 64, 0));
+  EXPECT_EQ(level(), 0);
+  growthStep();
+  EXPECT_FLOAT_EQ(g_growth.load(), 0.03f);
+}
+
+// The release a lost source or a file's end calls for takes the pedal's
+// notes too, and leaves the pedal up.
+TEST_F(GrowthControlTest, ReleasingEveryNoteLiftsThePedal) {
+  setListenChannel(kAllChannels);
+  send(cc(0, 64, 127));
+  send(cc(9, 64, 127));
+  press(60);
+  ASSERT_TRUE(sounding(0));
+  release(60);
+  send(on(9, 62));
+  ASSERT_TRUE(sounding(0)) << "held by the pedal";
+  ASSERT_TRUE(sounding(1));
+  releaseEveryNote();
+  EXPECT_TRUE(released(0));
+  EXPECT_TRUE(released(1));
+  for (int channel = 0; channel < 16; ++channel) EXPECT_FALSE(sustainPedalDown(channel)) << channel;
+  press(64);
+  ASSERT_TRUE(sounding(2));
+  release(64);
+  EXPECT_TRUE(released(2)) << "no pedal holds the next note";
+  EXPECT_EQ(level(), 0);
+}
+
+// Active sensing, as the watcher reads it: seen once a 0xFE came, alone or
+// among other bytes, until forgotten; the time of the last message of any
+// kind, from the piece's clock.
+TEST_F(GrowthControlTest, ActiveSensingIsSeenAndEveryMessageIsTimed) {
+  ManualClock clock(10.0);
+  usePieceClock(&clock);
+  EXPECT_FALSE(activeSensingSeen());
+  press(60);
+  EXPECT_EQ(lastMessageTime(), 10.0);
+  EXPECT_FALSE(activeSensingSeen()) << "a note is no active sensing";
+  clock.set(10.25);
+  send({0xFE});
+  EXPECT_TRUE(activeSensingSeen());
+  EXPECT_EQ(lastMessageTime(), 10.25);
+  clock.set(10.5);
+  send({0xF8});
+  EXPECT_EQ(lastMessageTime(), 10.5) << "any byte counts";
+  EXPECT_TRUE(sounding(0)) << "active sensing changes no voice";
+  forgetActiveSensing();
+  EXPECT_FALSE(activeSensingSeen());
+  send({0x90, 62, 0xFE, 100});
+  EXPECT_TRUE(activeSensingSeen()) << "in the middle of a message too";
+  usePieceClock(nullptr);
 }
 
 // The chord an unfinished SysEx held back sounds when the SysEx ends; the
@@ -407,8 +611,10 @@ TEST_F(GrowthControlTest, BeforeTheTreesExistAStepTouchesNoVoice) {
   for (int v = 0; v < kVoices; ++v) EXPECT_EQ(applied(v).currentType(), 0) << "voice " << v;
 }
 
-// The three threads that meet at the voices, each for a bounded run: the
-// sanitizer builds check every hand-over between them.
+// The threads that meet at the voices and at the callback's record of
+// active sensing, each for a bounded run: the sanitizer builds check every
+// hand-over between them. The MIDI thread plays the pedal, All Notes Off,
+// All Sound Off, System Reset and Active Sensing among its notes.
 TEST_F(GrowthControlTest, MidiGrowthAndAudioThreadsTogether) {
   plantTrees({0, 1, 2});
   press(30);  // a level from the start: every growth step adds
@@ -418,8 +624,20 @@ TEST_F(GrowthControlTest, MidiGrowthAndAudioThreadsTogether) {
       const unsigned char note = static_cast<unsigned char>(40 + i % 30);
       send({0x90, note, 100});
       if (i % 3 == 2) send({0x80, static_cast<unsigned char>(note - 2), 0});
+      if (i % 50 == 0) send(cc(0, 64, i % 100 == 0 ? 127 : 0));
+      if (i % 7 == 0) send({0xFE});
+      if (i % 97 == 0) send(cc(0, 123));
+      if (i % 211 == 0) send(cc(0, 120));
+      if (i % 401 == 0) send(kSystemReset);
     }
     done.fetch_add(1);
+  });
+  std::thread watcher([&] {
+    double latest = 0.0;
+    while (done.load() < 2) {
+      if (activeSensingSeen()) latest = std::max(latest, lastMessageTime());
+    }
+    EXPECT_GT(latest, 0.0);
   });
   std::thread grower([&] {
     for (int i = 0; i < 3000; ++i) {
@@ -436,6 +654,7 @@ TEST_F(GrowthControlTest, MidiGrowthAndAudioThreadsTogether) {
   }
   midi.join();
   grower.join();
+  watcher.join();
   EXPECT_TRUE(finite);
   EXPECT_GT(g_fastgrowth.load(), 0.0f);
 }

@@ -95,12 +95,42 @@ TEST_F(VirtualTimeTest, GrowthCameraCloudsAndMessagesComeAtTheirVirtualTimes) {
   EXPECT_FALSE(g_moveback.load());
   EXPECT_NEAR(m_look_from.load().getZ(), 0.8 + 0.435, 1e-5);
 
+  // The note-offs, then at the file's end its loose ends let go of: All
+  // Notes Off and the pedal up.
   time.advanceTo(1.2 + 2.0);
-  EXPECT_EQ(heard.at.size(), 12u);
+  EXPECT_EQ(heard.at.size(), 14u);
   for (std::size_t i = 6; i < heard.at.size(); ++i) EXPECT_EQ(heard.at[i], 1.2);
   const float grown = g_growth.load();
   time.advanceTo(5.0);
   EXPECT_EQ(g_growth.load(), grown) << "nothing held after the note-offs";
+}
+
+// A file that ends with three notes held, and the pedal down over a fourth:
+// at its end every one is released, and the tree stops growing.
+TEST_F(VirtualTimeTest, AFileThatEndsWithNotesHeldReleasesThemAtItsEnd) {
+  MidiSchedule cut;
+  cut.messages = {{0.1, {0xB0, 64, 127}}, {0.1, {0x90, 72, 100}}, {0.2, {0x80, 72, 0}}};
+  for (unsigned char note : {60, 64, 67}) cut.messages.push_back({0.3, {0x90, note, 100}});
+  cut.length = 2.0;
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "looped" : "once");
+    resetPlayState();
+    VirtualTime time;
+    SchedulePlayback playback(cut, loop, 0.0);
+    Heard heard{&time, {}};
+    time.play(&playback, hear, &heard);
+    time.advanceTo(1.999);
+    for (int v = 0; v < 4; ++v) EXPECT_NE(g_soundNote[v], -1) << "voice " << v;
+    EXPECT_TRUE(g_pedalHeld[0]);
+    EXPECT_TRUE(g_keepGrowing1.load());
+    time.advanceTo(2.0);
+    for (int v = 0; v < kVoices; ++v) EXPECT_EQ(g_soundNote[v], -1) << "voice " << v;
+    EXPECT_FALSE(sustainPedalDown(0));
+    const float grown = g_growth.load();
+    time.advanceTo(2.09);
+    EXPECT_EQ(g_growth.load(), grown);
+    for (auto& v : voices) v->noteOff();
+  }
 }
 
 // Frames at 30 per second move the clouds as a 60 Hz display does: by the

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The audio thread allocates nothing: arborvance_alloc_check (the piece with
-# a heap counter on its audio thread, tests/alloc) is played for about 15 s:
+# a heap counter on its audio thread, tests/alloc) is played for about 17 s:
 # single notes, a chord of six held until the first tree is done (every
 # depth step switches the granular layer of a voice), releases, a short
-# flood of every kind of message, and "q". The counter's last report must
+# flood of every kind of message, the pedal, All Sound Off and a System Reset
+# (whose cuts empty the voices' reverbs on the audio thread), and "q". The counter's last report must
 # show callbacks that ran, and no allocation or release inside them. With
 # "record", the piece records all the while (--record), so the copy into the
 # recorder's ring counts too.
@@ -18,8 +19,9 @@ e2e_play_first_tree 40
 e2e_send keys 'flood 400 2 7' 'wait 0.5'
 for note in 48 55 60 67 72 79 84 91 96; do e2e_send keys "on $note 80" 'wait 0.1'; done
 e2e_send keys 'wait 1' 'raw B0 7B 00' 'wait 1'
-# The sender plays each line as it reads it: these last lines take 5.4 s.
-sleep 6
+e2e_send keys 'cc 64 127' 'on 60 90' 'off 60' 'wait 0.5' 'cc 120 0' 'wait 0.5' 'on 67 90' 'wait 0.5' 'raw ff' 'wait 0.5'
+# The sender plays each line as it reads it: these last lines take 7.4 s.
+sleep 8
 
 # A report written after the last note, then "q".
 reports() { grep -c '^audio-thread allocations: ' "$E2E_WORK/piece.err"; }

@@ -66,6 +66,18 @@ TEST(FloodScript, ReadsRateSecondsAndSeed) {
   EXPECT_EQ(step.seed, 4294967295u);
 }
 
+TEST(Script, ControlChangeOnTheFirstChannel) {
+  ScriptStep step;
+  std::string error;
+  ASSERT_TRUE(parseScriptLine("cc 64 127", step, error)) << error;
+  EXPECT_EQ(step.kind, ScriptStep::kSend);
+  EXPECT_EQ(step.bytes, (std::vector<unsigned char>{0xB0, 64, 127}));
+  for (const char* line : {"cc", "cc 64", "cc 128 0", "cc 64 128", "cc 64 1 2", "cc x 1"}) {
+    EXPECT_FALSE(parseScriptLine(line, step, error)) << line;
+    EXPECT_FALSE(error.empty()) << line;
+  }
+}
+
 TEST(FloodScript, RefusesWhatItCannotPlay) {
   for (const char* line : {"flood", "flood 800", "flood 0 1", "flood -5 1", "flood 30000 1",
                            "flood 800 -1", "flood 800 soon", "flood 800 1 -1", "flood 800 1 x",

@@ -367,6 +367,25 @@ e2e_probe() {
   sed "s/^/  $name: /" "$E2E_WORK/$name.txt" >&2
 }
 
+# e2e_released NAME AFTER HELD: fails unless the recording's sound, AFTER
+# seconds from its onset on, is released: 20 dB under HELD (an RMS) 2 s
+# later and 40 dB under it 4 s later, the reverb's tail included. The
+# piece's own note-offs get there in 1.6 s and 3.3 s: the reverb's tail
+# starts 3.5 dB under the held level and falls 12 dB a second (T60 5 s).
+# The levels go to NAME_20db and NAME_40db, for the test log.
+e2e_released() {
+  local name=$1 after=$2 held=$3 at20 at40 level20 level40
+  at20=$(awk -v a="$after" 'BEGIN { print a + 2 }')
+  at40=$(awk -v a="$after" 'BEGIN { print a + 4 }')
+  e2e_probe "${name}_20db" rms "onset+$at20" "onset+$(awk -v a="$at20" 'BEGIN { print a + 0.1 }')"
+  e2e_probe "${name}_40db" rms "onset+$at40" "onset+$(awk -v a="$at40" 'BEGIN { print a + 0.1 }')"
+  level20=$(e2e_value "$E2E_WORK/${name}_20db.txt" rms0)
+  level40=$(e2e_value "$E2E_WORK/${name}_40db.txt" rms0)
+  e2e_check "$level20 <= 0.1 * $held" "$name: not 20 dB down 2 s after: rms $level20, $held held"
+  e2e_check "$level40 <= 0.01 * $held" "$name: not 40 dB down 4 s after: rms $level40, $held held"
+  E2E_RELEASED="$level20 2 s after, $level40 4 s after"
+}
+
 # What a sanitizer writes when it finds a fault.
 E2E_SANITIZER_REPORTS='ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:|ERROR: LeakSanitizer'
 

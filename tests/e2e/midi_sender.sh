@@ -11,8 +11,11 @@ cat >"$E2E_WORK/script" <<'SCRIPT'
 on 69 64
 raw f8
 raw FE
+cc 64 127
 wait 0.1
 off 69
+cc 123 0
+raw ff
 raw f0 7e 7f 06 01 f7
 SCRIPT
 
@@ -26,13 +29,13 @@ jack_connect player:keys listener:input || e2e_fail "cannot connect to the sende
 e2e_wait_exit "$E2E_PID_sender" 20
 [ "$E2E_STATUS" -eq 0 ] || e2e_fail "the sender ended with status $E2E_STATUS"
 
-expected='90 45 40|f8|fe|80 45 00|f0 7e 7f 06 01 f7'
+expected='90 45 40|f8|fe|b0 40 7f|80 45 00|b0 7b 00|ff|f0 7e 7f 06 01 f7'
 e2e_wait_until 5 grep -q 'f0 7e' "$E2E_WORK/dump.out"
-got=$(sed -E 's/^ *[0-9]+: //; s/ +(note|$).*//' "$E2E_WORK/dump.out" | paste -sd '|')
+got=$(sed -E 's/^ *[0-9]+: //; s/ +(note|control|$).*//' "$E2E_WORK/dump.out" | paste -sd '|')
 [ "$got" = "$expected" ] || e2e_fail "received '$got', not '$expected'"
 
 # Scripts that cannot be played end with status 1 and name the line.
-for bad in 'on 128 1' 'on 60' 'off' 'raw' 'raw 1g' 'wait -1' 'wait soon' 'play 60' 'off 60 1'; do
+for bad in 'on 128 1' 'on 60' 'off' 'raw' 'raw 1g' 'wait -1' 'wait soon' 'play 60' 'off 60 1' 'cc 64' 'cc 128 0' 'cc 64 1 2'; do
   printf 'wait 0\n%s\n' "$bad" | "$E2E_SENDER" --client bad --port out >"$E2E_WORK/bad.out" 2>&1
   status=$?
   [ "$status" -eq 1 ] || e2e_fail "'$bad' gave status $status"

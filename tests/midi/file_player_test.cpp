@@ -179,17 +179,50 @@ MidiSchedule threeNotes() {
   return s;
 }
 
+// What the player sends of its own at a pass's end, for channel 1: All
+// Notes Off, then the pedal up.
+const std::vector<std::vector<unsigned char>> kLooseEndsOfChannelOne = {{0xB0, 123, 0}, {0xB0, 64, 0}};
+
+bool isLooseEnd(const Delivered& d) { return d.bytes.size() == 3 && (d.bytes[0] & 0xF0) == 0xB0; }
+
+// The file's own messages among the deliveries.
+std::vector<Delivered> fileMessages(const Log& log) {
+  std::vector<Delivered> kept;
+  for (const Delivered& d : log.delivered)
+    if (!isLooseEnd(d)) kept.push_back(d);
+  return kept;
+}
+
+// The times at which the loose ends were let go of, each checked whole.
+std::vector<double> looseEndTimes(const Log& log) {
+  std::vector<double> times;
+  for (std::size_t i = 0; i < log.delivered.size(); ++i) {
+    if (!isLooseEnd(log.delivered[i])) continue;
+    EXPECT_LE(i + 2, log.delivered.size());
+    if (i + 2 > log.delivered.size()) break;
+    EXPECT_EQ(log.delivered[i].bytes, kLooseEndsOfChannelOne[0]);
+    EXPECT_EQ(log.delivered[i + 1].bytes, kLooseEndsOfChannelOne[1]);
+    EXPECT_EQ(log.delivered[i + 1].at, log.delivered[i].at);
+    times.push_back(log.delivered[i].at);
+    ++i;
+  }
+  return times;
+}
+
 TEST(MidiPlayer, DeliversEachMessageAtItsTime) {
   CountingClock fake;
   fake.time = 100.0;
   Log log{&fake, {}};
   playSchedule(threeNotes(), false, 0.0, fake.clock(), fake.stop, record, &log);
-  ASSERT_EQ(log.delivered.size(), 3u);
+  const std::vector<Delivered> played = fileMessages(log);
+  ASSERT_EQ(played.size(), 3u);
   const double expected[] = {100.25, 101.0, 101.0};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_NEAR(log.delivered[i].at, expected[i], 1e-9);
-    EXPECT_EQ(log.delivered[i].bytes, threeNotes().messages[i].bytes);
+    EXPECT_NEAR(played[i].at, expected[i], 1e-9);
+    EXPECT_EQ(played[i].bytes, threeNotes().messages[i].bytes);
   }
+  EXPECT_EQ(looseEndTimes(log), std::vector<double>{102.0}) << "at the file's end, once";
+  EXPECT_EQ(log.delivered.size(), 5u);
   // Short sleeps: a stop request is seen soon wherever it falls.
   EXPECT_LE(fake.longestSleep, MidiFilePlayer::kStopPoll);
 }
@@ -199,10 +232,17 @@ TEST(MidiPlayer, LoopPlaysAgainEveryLength) {
   fake.stopAt = 5.5;
   Log log{&fake, {}};
   playSchedule(threeNotes(), true, 0.0, fake.clock(), fake.stop, record, &log);
-  ASSERT_EQ(log.delivered.size(), 9u);
+  const std::vector<Delivered> played = fileMessages(log);
+  ASSERT_EQ(played.size(), 9u);
   for (int pass = 0; pass < 3; ++pass)
     for (int i = 0; i < 3; ++i)
-      EXPECT_NEAR(log.delivered[pass * 3 + i].at, 2.0 * pass + threeNotes().messages[i].seconds, 1e-9);
+      EXPECT_NEAR(played[pass * 3 + i].at, 2.0 * pass + threeNotes().messages[i].seconds, 1e-9);
+  // At the end of each pass, and when the player stops in the third.
+  const std::vector<double> ends = looseEndTimes(log);
+  ASSERT_EQ(ends.size(), 3u);
+  EXPECT_NEAR(ends[0], 2.0, 1e-9);
+  EXPECT_NEAR(ends[1], 4.0, 1e-9);
+  EXPECT_NEAR(ends[2], 5.5, MidiFilePlayer::kStopPoll);
 }
 
 // The delay comes once, before the first pass.
@@ -211,9 +251,11 @@ TEST(MidiPlayer, DelayPutsOffOnlyTheFirstPass) {
   fake.stopAt = 7.1;
   Log log{&fake, {}};
   playSchedule(threeNotes(), true, 3.0, fake.clock(), fake.stop, record, &log);
-  ASSERT_EQ(log.delivered.size(), 6u);
-  EXPECT_NEAR(log.delivered[0].at, 3.25, 1e-9);
-  EXPECT_NEAR(log.delivered[3].at, 5.25, 1e-9);
+  const std::vector<Delivered> played = fileMessages(log);
+  ASSERT_EQ(played.size(), 6u);
+  EXPECT_NEAR(played[0].at, 3.25, 1e-9);
+  EXPECT_NEAR(played[3].at, 5.25, 1e-9);
+  EXPECT_EQ(looseEndTimes(log).size(), 2u) << "nothing played since the second pass ended: nothing more to let go";
 }
 
 // A looped file of no length still waits between passes.
@@ -224,8 +266,9 @@ TEST(MidiPlayer, LoopOfNoLengthDoesNotSpin) {
   MidiSchedule chord;
   chord.messages = {{0.0, {0x90, 60, 1}}, {0.0, {0x90, 64, 1}}};
   playSchedule(chord, true, 0.0, fake.clock(), fake.stop, record, &log);
-  ASSERT_EQ(log.delivered.size(), 6u);
-  EXPECT_NEAR(log.delivered[5].at, 1.0, 1e-9);
+  const std::vector<Delivered> played = fileMessages(log);
+  ASSERT_EQ(played.size(), 6u);
+  EXPECT_NEAR(played[5].at, 1.0, 1e-9);
 }
 
 TEST(MidiPlayer, NothingToPlayReturnsAtOnceEvenLooped) {
@@ -241,8 +284,52 @@ TEST(MidiPlayer, StopSeenBeforeTheNextMessage) {
   fake.stopAt = 0.5;
   Log log{&fake, {}};
   playSchedule(threeNotes(), true, 0.0, fake.clock(), fake.stop, record, &log);
-  ASSERT_EQ(log.delivered.size(), 1u);
+  ASSERT_EQ(fileMessages(log).size(), 1u);
+  EXPECT_EQ(looseEndTimes(log).size(), 1u) << "the note the stop cut short is let go of";
   EXPECT_LE(fake.time, 0.5 + MidiFilePlayer::kStopPoll);
+}
+
+// A file that ends with notes held on two channels and the pedal down: at
+// each pass's end, every channel it used gets All Notes Off and the pedal
+// up, in the order of the channels.
+TEST(MidiPlayer, EachPassEndsByReleasingEveryChannelTheFileUsed) {
+  CountingClock fake;
+  fake.stopAt = 3.9;
+  Log log{&fake, {}};
+  MidiSchedule held;
+  held.messages = {{0.1, {0xB9, 64, 127}}, {0.2, {0x99, 38, 100}}, {0.5, {0x90, 60, 100}}};
+  held.length = 1.5;
+  playSchedule(held, true, 0.0, fake.clock(), fake.stop, record, &log);
+  const std::vector<std::vector<unsigned char>> ends = {
+      {0xB0, 123, 0}, {0xB0, 64, 0}, {0xB9, 123, 0}, {0xB9, 64, 0}};
+  ASSERT_EQ(log.delivered.size(), 3 * (3 + ends.size()));
+  for (int pass = 0; pass < 3; ++pass) {
+    const std::size_t first = pass * (3 + ends.size()) + 3;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      EXPECT_EQ(log.delivered[first + i].bytes, ends[i]) << "pass " << pass;
+      if (pass < 2) {
+        EXPECT_NEAR(log.delivered[first + i].at, 1.5 * (pass + 1), 1e-9);
+      }
+    }
+  }
+}
+
+// Each delivery carries the seconds since the one before, the loose ends
+// included.
+TEST(MidiPlayer, StampsCountFromTheDeliveryBefore) {
+  struct Stamps {
+    std::vector<double> stamps;
+  } stamps;
+  const MidiSchedule played = threeNotes();
+  SchedulePlayback playback(played, false, 10.0);
+  auto keep = [](double stamp, std::vector<unsigned char>*, void* data) {
+    static_cast<Stamps*>(data)->stamps.push_back(stamp);
+  };
+  for (double due = playback.nextDue(); due < INFINITY; due = playback.nextDue())
+    playback.deliverNext(due, keep, &stamps);
+  const std::vector<double> expected = {0.25, 0.75, 0.0, 1.0, 0.0};
+  ASSERT_EQ(stamps.stamps.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(stamps.stamps[i], expected[i], 1e-9) << i;
 }
 
 std::atomic<int> threadDeliveries{0};
@@ -263,7 +350,7 @@ TEST(MidiPlayer, ThreadStopsInTheMiddleOfAWait) {
   ASSERT_EQ(threadDeliveries.load(), 1);
   player.stop();
   player.stop();
-  EXPECT_EQ(threadDeliveries.load(), 1);
+  EXPECT_EQ(threadDeliveries.load(), 3) << "the first message, then the loose ends it left, once";
 }
 
 }  // namespace

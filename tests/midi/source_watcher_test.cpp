@@ -20,6 +20,8 @@ struct FakeRig {
   bool alive = true;
   bool serverAnswers = false;
   bool refuseOpen = false;
+  bool sensed = false;       // a 0xFE came from the open source
+  double lastMessage = 0.0;  // when its last message came
   std::vector<std::string> calls;  // in order: "close", "release", "open NAME", ...
 
   void show(std::vector<std::string> names) { listing = {{"jack", std::move(names)}}; }
@@ -31,8 +33,13 @@ struct FakeRig {
       calls.push_back("open " + backEnd + " " + name);
       return !refuseOpen;
     };
-    r.closeSource = [this]() { calls.push_back("close"); };
+    r.closeSource = [this]() {
+      calls.push_back("close");
+      sensed = false;
+    };
     r.releaseNotes = [this]() { calls.push_back("release"); };
+    r.sensing = [this]() { return sensed; };
+    r.lastMessage = [this]() { return lastMessage; };
     if (watchSound) {
       r.soundAlive = [this]() { return alive; };
       r.reopenSound = [this]() {
@@ -244,6 +251,60 @@ TEST(SourceWatcher, WithoutASourceWatchOnlyTheSoundServerIsWatched) {
   EXPECT_EQ(linesOf(log).size(), 2u);
 }
 
+// A source that sent Active Sensing and then nothing for 300 ms: closed,
+// its notes released, one line, and opened again; watched again only once
+// it sends a 0xFE again. Before any 0xFE, silence is no fault.
+TEST(SourceWatcher, ASourceSilentAfterActiveSensingIsReleasedAndOpenedAgain) {
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(), "", log);
+  fake.show({"keys:out"});
+  watcher.watchFrom("jack", "keys:out");
+
+  fake.lastMessage = 10.0;
+  watcher.checkSensing(60.0);
+  EXPECT_EQ(fake.taken(), Calls{}) << "no active sensing yet";
+
+  fake.sensed = true;
+  for (double t : {10.0, 10.1, 10.2, 10.29}) watcher.checkSensing(t);
+  EXPECT_EQ(fake.taken(), Calls{});
+  watcher.checkSensing(10.3);
+  EXPECT_EQ(fake.taken(), (Calls{"close", "release", "open jack keys:out"}));
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: the MIDI source keys:out went silent (no "
+                                                   "active sensing for 300 ms): every note released"});
+  EXPECT_TRUE(watcher.connected());
+  watcher.checkSensing(10.4);
+  watcher.check(11.0);
+  EXPECT_EQ(fake.taken(), Calls{}) << "released once; the source is still listed";
+
+  fake.sensed = true;
+  fake.lastMessage = 20.0;
+  watcher.checkSensing(20.25);
+  EXPECT_EQ(fake.taken(), Calls{}) << "its bytes come again";
+}
+
+// The source went from the listing as well: the reopen fails, and it is
+// waited for as a lost source is, with no second release.
+TEST(SourceWatcher, ASilentSourceThatCannotBeOpenedAgainIsWaitedFor) {
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(), "", log);
+  fake.show({"keys:out"});
+  watcher.watchFrom("jack", "keys:out");
+  fake.sensed = true;
+  fake.refuseOpen = true;
+  watcher.checkSensing(5.0);
+  EXPECT_EQ(fake.taken(), (Calls{"close", "release", "open jack keys:out"}));
+  EXPECT_FALSE(watcher.connected());
+  EXPECT_EQ(linesOf(log).size(), 1u);
+  watcher.checkSensing(6.0);
+  EXPECT_EQ(fake.taken(), Calls{}) << "nothing open, nothing watched";
+  fake.refuseOpen = false;
+  watcher.check(7.0);
+  EXPECT_EQ(fake.taken(), Calls{"open jack keys:out"});
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: listening to the MIDI source keys:out again"});
+}
+
 // Time set by the test from its own thread; a sleep waits a little real
 // time and leaves it where it is.
 struct SteppedClock : Clock {
@@ -279,6 +340,36 @@ TEST(SourceWatcher, TheThreadLooksOncePerPeriodOfItsClockAndStops) {
   watcher.stop();
   EXPECT_EQ(looks, still + 3);
   watcher.stop();
+}
+
+// Active sensing is looked at every tenth of a second of the clock, between
+// the looks at the listing.
+TEST(SourceWatcher, TheThreadLooksAtActiveSensingEveryTenthOfASecond) {
+  std::atomic<int> looks{0};
+  SteppedClock now;
+  WatchedRig rig;
+  rig.sensing = []() { return true; };
+  rig.lastMessage = [&looks, &now]() {
+    ++looks;
+    return now.time.load();
+  };
+  rig.releaseNotes = []() {};
+  std::ostringstream log;
+  SourceWatcher watcher(rig, "", log);
+  watcher.watchFrom("jack", "keys:out");
+  watcher.start(now);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int still = looks;
+  EXPECT_LE(still, 1);
+  // Each step a little more than a period, so each is due.
+  for (int step = 1; step <= 5; ++step) {
+    now.time = now.time + SourceWatcher::kSensingPeriod * 1.01;
+    for (int i = 0; i < 500 && looks < still + step; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  watcher.stop();
+  EXPECT_EQ(looks, still + 5);
+  EXPECT_TRUE(linesOf(log).empty());
 }
 
 }  // namespace

@@ -117,6 +117,65 @@ TEST_F(SynthetizerTest, ReleaseFromSustainReachesZeroInATenthOfASecond) {
   EXPECT_EQ(voice->noteEnvelopeState(), stk::ADSR::IDLE);
 }
 
+// A cut is silence within its fade, the reverb's tail included, where a
+// release leaves a tail of seconds; and the fade moves the output no faster
+// than the held note does, so it does not click.
+TEST_F(SynthetizerTest, CutSilencesTheNoteAndItsTailWithinTheFadeWithoutAJump) {
+  const int fade = static_cast<int>(std::ceil(Synthetizer::kCutTime * kRate));
+  Synthetizer released;
+  for (Synthetizer* v : {voice.get(), &released}) v->noteOn(440.0f, 0.5f);
+  double heldStep = 0.0, last = 0.0;
+  for (int i = 0; i < 44100; ++i) {
+    const double x = voice->tick();
+    released.tick();
+    if (i > 20000) heldStep = std::max(heldStep, std::fabs(x - last));
+    last = x;
+  }
+  voice->cut();
+  released.noteOff();
+  double cutStep = 0.0;
+  for (int i = 0; i <= fade; ++i) {
+    const double x = voice->tick();
+    cutStep = std::max(cutStep, std::fabs(x - last));
+    last = x;
+  }
+  EXPECT_TRUE(voice->isCut());
+  EXPECT_LE(cutStep, heldStep);
+  double tail = 0.0;
+  for (int i = 0; i < 44100; ++i) {
+    ASSERT_EQ(voice->tick(), 0.0) << "at tick " << i << " after the fade";
+    tail = std::max(tail, std::fabs(released.tick()));
+  }
+  EXPECT_GT(tail, 1e-3) << "a release leaves the reverb's tail";
+  EXPECT_FALSE(voice->isCut()) << "the output is back to its gain";
+  EXPECT_EQ(voice->noteEnvelopeState(), stk::ADSR::IDLE);
+}
+
+// After a cut, and with a note that comes during one, a note sounds and
+// ends as any note does.
+TEST_F(SynthetizerTest, ANoteAfterACutSoundsAndReleasesAsAnyNote) {
+  for (bool during : {false, true}) {
+    SCOPED_TRACE(during ? "a note during the fade" : "a note after the fade");
+    voice->noteOn(330.0f, 0.5f);
+    render(20000);
+    voice->cut();
+    if (!during) render(1000);
+    voice->noteOn(440.0f, 0.5f);
+    tickUntilSustain();
+    EXPECT_FALSE(voice->isCut());
+    EXPECT_NEAR(voice->noteEnvelopeLevel(), 0.9, 1e-12);
+    const std::vector<double> held = render(4410);
+    EXPECT_GT(powerAt(held, 440.0, kRate), 1e-4);
+    voice->noteOff();
+    int ticks = 0;
+    while (voice->noteEnvelopeLevel() > 0.0 && ticks < 10000) {
+      voice->tick();
+      ++ticks;
+    }
+    EXPECT_NEAR(ticks, Synthetizer::kReleaseTime * kRate, 1);
+  }
+}
+
 TEST_F(SynthetizerTest, UpdateGraniSelectsTheTypesGranulatorEvenWhenTheDrawReleases) {
   seedNextGrainDraw(false);
   voice->updateGrani(2);
@@ -157,6 +216,18 @@ TEST_F(SynthetizerTest, GrainLayerIsHeardThroughTheNoteEnvelope) {
     largestDifference = std::max(largestDifference, std::fabs(voice->tick() - tonalOnly.tick()));
   }
   EXPECT_GT(largestDifference, 1e-3);
+}
+
+// A System Reset repeated in one burst cuts each voice once: the ring keeps
+// room for the note that follows.
+TEST_F(SynthetizerTest, CutsInARowTakeOneCommand) {
+  voice->noteOn(330.0f, 0.5f);
+  for (unsigned int i = 0; i < 2 * Synthetizer::kRingSize; ++i) voice->cut();
+  voice->noteOn(440.0f, 0.5f);
+  voice->tick();
+  EXPECT_EQ(voice->sineFrequency(), 440.0);
+  EXPECT_EQ(voice->noteEnvelopeState(), stk::ADSR::ATTACK);
+  EXPECT_TRUE(voice->isCut());
 }
 
 TEST_F(SynthetizerTest, AFullRingRefusesTheNewCommands) {

@@ -90,6 +90,15 @@ bool parseScriptLine(const std::string& line, ScriptStep& step, std::string& err
     step.bytes = {static_cast<unsigned char>(command == "on" ? 0x90 : 0x80), note, velocity};
     return noMore(in, error);
   }
+  if (command == "cc") {
+    unsigned char controller = 0;
+    unsigned char value = 0;
+    if (!readDataByte(in, "controller", controller, error)) return false;
+    if (!readDataByte(in, "value", value, error)) return false;
+    step.kind = ScriptStep::kSend;
+    step.bytes = {0xB0, controller, value};
+    return noMore(in, error);
+  }
   if (command == "raw") {
     std::string word;
     while (in >> word) {

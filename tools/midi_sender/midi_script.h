@@ -3,6 +3,8 @@
 //   wait SECONDS                   pause
 //   on NOTE VELOCITY               note-on, first channel
 //   off NOTE                       note-off, first channel
+//   cc CONTROLLER VALUE            control change, first channel (cc 64 127:
+//                                  the sustain pedal down)
 //   raw HEX HEX ...                any bytes, each given in hexadecimal
 //   flood RATE SECONDS [SEED]      RATE messages a second for SECONDS, of every
 //                                  kind (see flood.h); with SEED the stream
