@@ -634,9 +634,12 @@ TEST_F(GrowthControlTest, MidiGrowthAndAudioThreadsTogether) {
   });
   std::thread watcher([&] {
     double latest = 0.0;
-    while (done.load() < 2) {
+    // At least one look after the messages, however late this thread starts.
+    bool finished = false;
+    do {
+      finished = done.load() == 2;
       if (activeSensingSeen()) latest = std::max(latest, lastMessageTime());
-    }
+    } while (!finished);
     EXPECT_GT(latest, 0.0);
   });
   std::thread grower([&] {
