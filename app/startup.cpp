@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "app/globals.h"
+#include "core/scene_random.h"
 #include "sky/clouds.h"
 #include "sound/sample_rate.h"
 #include "sound/synthetizer.h"
@@ -49,7 +50,7 @@ void plantTrees() {
   for (int i = 0; i < kMaxTrees; ++i) {
     trees.push_back(new Tree);
     trees[i]->init();
-    const float r = static_cast<float>(std::rand()) / 2147483648.0f;
+    const float r = static_cast<float>(sceneRandom()) / 2147483648.0f;
     treepos[i] = r + r - 1.0f;
   }
   // Other threads walk trees up to numTrees: publish only once all are ready.
