@@ -22,7 +22,7 @@
 #include <stk/JCRev.h>
 #include <stk/SineWave.h>
 
-#include "sound/command_ring.h"
+#include "core/command_ring.h"
 
 class Synthetizer {
  public:
