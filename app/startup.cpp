@@ -33,8 +33,8 @@ unsigned char* grassPixels = nullptr;
 
 }  // namespace
 
-void makeVoices() {
-  stk::Stk::setSampleRate(kSampleRate);
+void makeVoices(unsigned sampleRate) {
+  stk::Stk::setSampleRate(sampleRate);
   stk::Stk::setRawwavePath("rawwaves/");
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   g_midiQ.init();

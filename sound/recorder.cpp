@@ -10,13 +10,12 @@
 
 namespace {
 
-constexpr double kSampleRate = 44100.0;
 // Between the writer's looks at the ring: small against the ring's length.
 constexpr auto kWriterPause = std::chrono::milliseconds(10);
 
 class WavSink : public FrameSink {
  public:
-  explicit WavSink(const std::string& path)
+  WavSink(const std::string& path, unsigned sampleRate)
       : name(recordingFileName(path)), frames(kBlockFrames, Recorder::kChannels) {
     // The library would print its error as well as throw it, and a status
     // line on success: one line is ours. Both are on by default, and are put
@@ -25,7 +24,7 @@ class WavSink : public FrameSink {
     stk::Stk::showWarnings(false);
     // The header takes the library's rate, which the piece may not have set
     // yet: the file is made before anything else starts.
-    stk::Stk::setSampleRate(kSampleRate);
+    stk::Stk::setSampleRate(sampleRate);
     try {
       file.openFile(path, Recorder::kChannels, stk::FileWrite::FILE_WAV, stk::Stk::STK_FLOAT32);
     } catch (stk::StkError& error) {
@@ -85,8 +84,8 @@ std::string recordingFileName(const std::string& path) {
   return path.find(".wav") == std::string::npos ? path + ".wav" : path;
 }
 
-std::unique_ptr<FrameSink> openWavSink(const std::string& path) {
-  return std::make_unique<WavSink>(path);
+std::unique_ptr<FrameSink> openWavSink(const std::string& path, unsigned sampleRate) {
+  return std::make_unique<WavSink>(path, sampleRate);
 }
 
 Recorder::Recorder(std::unique_ptr<FrameSink> sink)

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "sound/sample_rate.h"
+
 // Where the frames go; called on the writer thread only. A failed write or
 // close throws.
 class FrameSink {
@@ -27,10 +29,10 @@ class FrameSink {
   virtual void close() = 0;
 };
 
-// Two channels at 44100 Hz in a 32-bit float WAV file, through the sound
-// library's FileWvOut. Throws std::runtime_error, with one line naming the
-// file, when it cannot be made.
-std::unique_ptr<FrameSink> openWavSink(const std::string& path);
+// Two channels at `sampleRate` in a 32-bit float WAV file, through the
+// sound library's FileWvOut. Throws std::runtime_error, with one line
+// naming the file, when it cannot be made.
+std::unique_ptr<FrameSink> openWavSink(const std::string& path, unsigned sampleRate = kSampleRate);
 // The name the file gets: the library adds ".wav" to a path without it.
 std::string recordingFileName(const std::string& path);
 
