@@ -14,6 +14,8 @@
 #include "app/startup.h"
 #include "core/clock.h"
 #include "core/failure.h"
+#include "core/scene_random.h"
+#include "render/film_render.h"
 #include "view/camera.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
   if (options.list) return printDeviceList(std::cout);
   watchStopSignals();
   setFailureEnd(shutDown);
+  if (!options.render.empty()) shutDown(renderFilm(options));
 
   Rig rig(options, pieceClock());
   stk::Thread growthThread;
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
     rig.openMidiInput();
     rig.openAudio();
     rig.watch();
+    if (options.seed) seedScene(*options.seed);
     plantTrees();
     uploadClouds();
     uploadGrass();

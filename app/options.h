@@ -4,6 +4,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,17 @@ struct Options {
   std::string record;         // --record: the WAV file the output is written to
   std::string midiFile;       // --midi-file: a standard MIDI file played as the source
   bool loop = false;          // --loop: play the MIDI file again and again
+  std::string recordMidi;     // --record-midi: the MIDI file every channel message heard is written to
+  std::optional<unsigned> seed;  // --seed: the scene's own random numbers start here
+
+  // The offline render of a MIDI file to a film (render/): no window, no
+  // stream, no port.
+  std::string render;         // --render: the film; empty: play live
+  int width = 1920;           // --size WxH, both even
+  int height = 1080;
+  int fps = 30;               // --fps
+  double tail = 6.0;          // --tail: seconds of film after the file's end
+  unsigned sampleRate = 44100;  // --sample-rate: the render's alone; the live piece plays at 44100
 };
 
 // Parses argv. Returns -1 when the piece should go on with `options` filled,

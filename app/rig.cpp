@@ -7,6 +7,7 @@
 #include "app/shutdown.h"
 #include "midi/file_player.h"
 #include "midi/my_midi.h"
+#include "midi/take_recorder.h"
 #include "sound/audio_callback.h"
 #include "sound/my_audio.h"
 #include "sound/recorder.h"
@@ -27,10 +28,19 @@ void Rig::loadMidiFile(const char* delay) {
 }
 
 void Rig::startRecording() {
-  if (options.record.empty()) return;
-  recorder = ::startRecording(options.record);
-  addShutdownStep([this] { finishRecording(*recorder, options.record); });
+  if (!options.record.empty()) {
+    recorder = ::startRecording(options.record);
+    addShutdownStep([this] { finishRecording(*recorder, options.record); });
+  }
+  if (!options.recordMidi.empty()) {
+    take = startMidiTake(options.recordMidi, clock);
+    addShutdownStep([this] { finishMidiTake(*take, options.recordMidi); });
+  }
 }
+
+MidiDeliver Rig::deliver() const { return take ? keepAndPlay : midiCallback; }
+
+void* Rig::deliverData() const { return take.get(); }
 
 void Rig::paceFrames() { pacing = startFramePacing(options.maxFps, clock); }
 
@@ -39,7 +49,7 @@ void Rig::openMidiInput() {
   port = std::make_unique<MyMidi>();
   // Closing the port ends the library's input thread.
   addShutdownStep([this] { port->close(); });
-  port->start(midiCallback, nullptr, options.midi, options.waitForMidi);
+  port->start(deliver(), deliverData(), options.midi, options.waitForMidi);
 }
 
 void Rig::openAudio() {
@@ -58,5 +68,5 @@ void Rig::watch() {
 void Rig::playMidiFile() {
   if (!player) return;
   addShutdownStep([this] { player->stop(); });
-  player->start(midiCallback, nullptr);
+  player->start(deliver(), deliverData());
 }
