@@ -33,7 +33,6 @@
 #include "sound/audio_callback.h"
 #include "sound/recorder.h"
 #include "tree/tree.h"
-#include "view/window.h"
 
 namespace {
 
@@ -171,8 +170,7 @@ class FilmRender {
 
     EglContext gl;
     FrameReadback frames(options.width, options.height);
-    setSceneState();
-    setView(options.width, options.height, fieldOfViewKeepingFraming(options.width, options.height));
+    setFilmScene(options.width, options.height);
     makeVoices(options.sampleRate);
     if (options.seed) {
       // The voices' granulators seed rand() from the clock as they are

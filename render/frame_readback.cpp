@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "view/window.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ std::string sizeText(int width, int height) { return std::to_string(width) + "x"
 }
 
 }  // namespace
+
+void setFilmScene(int width, int height) {
+  setSceneState();
+  setView(width, height, fieldOfViewKeepingFraming(width, height));
+}
 
 FrameReadback::FrameReadback(int w, int h) : width(w), height(h) {
   if (width > kMostFilmWidth || height > kMostFilmHeight)

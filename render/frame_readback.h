@@ -12,6 +12,11 @@
 constexpr int kMostFilmWidth = 7680;
 constexpr int kMostFilmHeight = 4320;
 
+// The GL state a frame relies on, and the view for a picture of this size
+// that keeps the window's framing (view/window.h): what the render sets
+// once its context is current, before the first frame.
+void setFilmScene(int width, int height);
+
 class FrameReadback {
  public:
   // Throws a StartupError (core/failure.h), status 1, with one line, for a
