@@ -24,8 +24,10 @@
 //                                       onset, left channel, in dB of full
 //                                       scale, against OTHER's from its own
 //                                       onset: the seconds both hold above
-//                                       -40 dBFS and the largest difference
-//                                       there, and the loudest second's level
+//                                       -40 dBFS, the largest difference
+//                                       there, the median difference, the
+//                                       share within 1 dB, and the loudest
+//                                       second's level
 //   wav_probe FILE range                the largest |sample|; the frames with a
 //                                       sample that is not finite, or beyond
 //                                       full scale (±1.0); the seconds that
@@ -384,6 +386,7 @@ int main(int argc, char** argv) {
     };
     std::size_t seconds = 0, compared = 0;
     double most = 0.0, loudest = -400.0, worstAt = -1.0;
+    std::vector<double> differences;
     for (std::size_t s = 0;; ++s) {
       const std::size_t fa = a + s * wav.rate, fb = b + s * other.rate;
       if (fa + wav.rate > wav.frames() || fb + other.rate > other.frames()) break;
@@ -392,13 +395,22 @@ int main(int argc, char** argv) {
       loudest = std::fmax(loudest, std::fmax(da, db));
       if (da <= quiet || db <= quiet) continue;
       ++compared;
+      differences.push_back(std::fabs(da - db));
       if (std::fabs(da - db) > most) {
         most = std::fabs(da - db);
         worstAt = static_cast<double>(s);
       }
     }
+    std::sort(differences.begin(), differences.end());
+    const double median = differences.empty() ? 0.0 : differences[differences.size() / 2];
+    const double within = differences.empty() ? 0.0
+                                               : static_cast<double>(std::upper_bound(differences.begin(),
+                                                                                      differences.end(), 1.0) -
+                                                                     differences.begin()) /
+                                                     differences.size();
     std::cout << "seconds " << seconds << "\ncompared " << compared << "\nmost_db " << most << "\nworst_second "
-              << worstAt << "\nloudest_db " << loudest << "\n";
+              << worstAt << "\nmedian_db " << median << "\nwithin_1db " << within << "\nloudest_db " << loudest
+              << "\n";
   } else if (what == "range") {
     // Frames with any channel out of range; a second is a run of rate frames
     // from the start.
