@@ -6,7 +6,8 @@
 #      scene, one growing tree, the full forest), and the forest's trees
 #      against their triangles drawn in one call;
 #   3. note-on to sound through JACK, in frames;
-#   4. start-up to the first frame.
+#   4. start-up to the first frame;
+#   5. the offline render's wall time over the film's length at two sizes.
 # Installs what it needs (Google Benchmark among them), as ./test does.
 # Takes about four minutes; the latency run alone about two.
 #
@@ -15,7 +16,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build-bench}"
 source "$here/../scripts/common.sh"
-ensure_packages "${ARBOR_BUILD_PACKAGES[@]}" libbenchmark-dev libx11-dev xvfb jackd2
+ensure_packages "${ARBOR_BUILD_PACKAGES[@]}" libbenchmark-dev libx11-dev xvfb jackd2 ffmpeg openttd-openmsx
 
 cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target arborvance arbor_assets arborvance_bench \
@@ -35,3 +36,6 @@ echo "== 3. Note to sound (50 notes, JACK dummy driver, 512-frame periods; targe
 echo
 echo "== 4. Start-up (target: first frame <= 0.5 s)"
 "$here/startup.sh" "$build" 5 | grep -E '^(run|start-up)'
+echo
+echo "== 5. The offline render (a 60 s song; targets: <= 0.5 of its length at 1000x750, <= 1.0 at 1920x1080)"
+"$here/render.sh" "$build" 2
