@@ -155,6 +155,23 @@ class FilmPictures {
   bool drawn = false;
 };
 
+// The piece's own start-up steps, as main takes them, less the window,
+// the stream and the port.
+void makePiece(const Options& options) {
+  makeVoices(options.sampleRate);
+  if (options.seed) {
+    // The voices' granulators seed rand() from the clock as they are made:
+    // seeded again now, their grains repeat from render to render.
+    std::srand(*options.seed);
+    seedScene(*options.seed);
+  }
+  setListenChannel(options.channel);
+  plantTrees();
+  uploadClouds();
+  uploadGrass();
+  glDisable(GL_TEXTURE_2D);  // off between frames: each textured piece turns it on
+}
+
 class FilmRender {
  public:
   FilmRender(const Options& chosen, FilmFiles& made) : options(chosen), files(made) {}
@@ -171,18 +188,7 @@ class FilmRender {
     EglContext gl;
     FrameReadback frames(options.width, options.height);
     setFilmScene(options.width, options.height);
-    makeVoices(options.sampleRate);
-    if (options.seed) {
-      // The voices' granulators seed rand() from the clock as they are
-      // made: seeded again now, their grains repeat from render to render.
-      std::srand(*options.seed);
-      seedScene(*options.seed);
-    }
-    setListenChannel(options.channel);
-    plantTrees();
-    uploadClouds();
-    uploadGrass();
-    glDisable(GL_TEXTURE_2D);
+    makePiece(options);
 
     SchedulePlayback playback(file->schedule(), false, 0.0);
     time.play(&playback, midiCallback, nullptr);
@@ -301,6 +307,11 @@ int renderFilm(const Options& options) {
     // Every failure of a render is one: the grass image's own status (0)
     // is the live piece's old contract with its window.
     return error.status() == 0 ? 1 : error.status();
+  } catch (const std::exception& error) {
+    // What no step foresaw (no memory for a frame, no thread): still one line.
+    render.abandon();
+    std::fprintf(stderr, "arborvance: the render failed: %s\n", error.what());
+    return 1;
   }
   return 0;
 }
