@@ -17,6 +17,8 @@
 #include "app/voices.h"
 #include "core/clock.h"
 #include "core/failure.h"
+#include "core/scene_random.h"
+#include "render/film_render.h"
 #include "view/camera.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
   if (options.list) return printDeviceList(std::cout);
   watchStopSignals();
   setFailureEnd(shutDown);
+  if (!options.render.empty()) shutDown(renderFilm(options));
 
   Rig rig(options, pieceClock());
   stk::Thread growthThread;
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     rig.openMidiInput();
     rig.startAudio();
     rig.watch();
+    if (options.seed) seedScene(*options.seed);
     plantTrees();
     replantAfter(options.replant);
     uploadClouds();

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "app/growth_control.h"
+#include "render/film_files.h"
 
 #ifndef ARBOR_VERSION
 #define ARBOR_VERSION "unknown"
@@ -51,6 +52,24 @@ bool readChannel(const std::string& text, int& channel) {
   if (number < 1 || number > 16) return false;
   channel = number - 1;
   return true;
+}
+
+// "WxH": two whole numbers of at most five digits. The sides must be even,
+// as the film's colour format halves both for its colour planes.
+std::string readSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  auto digits = [](const std::string& part) {
+    return !part.empty() && part.size() <= 5 &&
+           std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); });
+  };
+  if (x == std::string::npos || !digits(text.substr(0, x)) || !digits(text.substr(x + 1)))
+    return "must be WIDTHxHEIGHT, as 1920x1080, not " + text;
+  width = std::stoi(text.substr(0, x));
+  height = std::stoi(text.substr(x + 1));
+  if (width == 0 || height == 0) return "must have a width and a height above 0, not " + text;
+  if (width % 2 != 0 || height % 2 != 0)
+    return "must have an even width and height (the film's colour format needs them), not " + text;
+  return std::string();
 }
 
 }  // namespace
@@ -106,7 +125,7 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
       ->check(CLI::Range(0, 1000));
   app.add_option("--sample-rate", options.sampleRate,
                  "The sample rate the stream is asked for; a device or server that runs at another plays "
-                 "at its own")
+                 "at its own (with --render: the sound's rate)")
       ->type_name("HZ")
       ->check(CLI::Range(8000u, 384000u));
   app.add_flag("--fullscreen", options.fullscreen, "Start full screen (F11 toggles it)");
@@ -115,12 +134,50 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
   CLI::Option* file = app.add_option("--midi-file", options.midiFile,
                                      "Play a standard MIDI file as the source, with no port");
   file->type_name("FILE.mid");
-  app.add_flag("--loop", options.loop, "Play the MIDI file again and again")->needs(file);
+  CLI::Option* loop = app.add_flag("--loop", options.loop, "Play the MIDI file again and again")->needs(file);
   app.add_option("--replant", options.replant,
                  "SECONDS after the last tree is finished, let the forest wither and plant a new one")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.0, 86400.0));
   file->excludes(midi)->excludes(wait);
+  CLI::Option* recordMidi =
+      app.add_option("--record-midi", options.recordMidi,
+                     "Write every channel message the piece hears, with its time, to a MIDI file")
+          ->type_name("TAKE.mid");
+  app.add_option("--seed", options.seed,
+                 "Draw the scene (tree types, places, leaves, clouds) from a generator seeded with N")
+      ->type_name("N");
+
+  CLI::Option* render = app.add_option(
+      "--render", options.render,
+      "Render the MIDI file to a film (H.264 and AAC) and a WAV file beside it, with no display, "
+      "sound server or MIDI port");
+  render->type_name("FILM.mp4")->needs(file)->check([](const std::string& film) {
+    return soundFileFor(film) == film ? "must not end in .wav: the film's sound is written beside it under "
+                                        "that name, not " + film
+                                      : std::string();
+  });
+  std::string size = "1920x1080";
+  CLI::Option* sizeOption =
+      app.add_option("--size", size, "With --render: the film's width and height, both even")
+          ->type_name("WxH")
+          ->check([](const std::string& text) {
+            int w = 0, h = 0;
+            return readSize(text, w, h);
+          });
+  CLI::Option* fps = app.add_option("--fps", options.fps, "With --render: frames per second")
+                         ->type_name("N")
+                         ->check(CLI::Range(1, 240));
+  CLI::Option* tail =
+      app.add_option("--tail", options.tail, "With --render: seconds of film after the file's end")
+          ->type_name("SECONDS")
+          ->check(CLI::Range(0.0, 600.0));
+  for (CLI::Option* renderOnly : {sizeOption, fps, tail}) renderOnly->needs(render);
+  // What only a live run has: a window, a stream, a port, a wall clock.
+  for (const char* live : {"--midi", "--audio-device", "--fullscreen", "--record", "--wait-for-midi",
+                           "--max-fps", "--list"})
+    render->excludes(app.get_option(live));
+  render->excludes(recordMidi)->excludes(loop);
 
   try {
     app.parse(static_cast<int>(ours.size()), ours.data());
@@ -136,6 +193,7 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
   }
 
   readChannel(channel, options.channel);
+  readSize(size, options.width, options.height);
   if (midi->count() == 0 && options.midiFile.empty() && midiFromEnvironment != nullptr)
     options.midi = midiFromEnvironment;
   return -1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,17 @@ struct Options {
   std::string record;         // --record: the WAV file the output is written to
   std::string midiFile;       // --midi-file: a standard MIDI file played as the source
   bool loop = false;          // --loop: play the MIDI file again and again
-  unsigned int sampleRate = kSampleRate;  // --sample-rate: the rate the stream is asked for first
+  std::string recordMidi;     // --record-midi: the MIDI file every channel message heard is written to
+  std::optional<unsigned> seed;  // --seed: the scene's own random numbers start here
+
+  // The offline render of a MIDI file to a film (render/): no window, no
+  // stream, no port.
+  std::string render;         // --render: the film; empty: play live
+  int width = 1920;           // --size WxH, both even
+  int height = 1080;
+  int fps = 30;               // --fps
+  double tail = 6.0;          // --tail: seconds of film after the file's end
+  unsigned int sampleRate = kSampleRate;  // --sample-rate: the rate the stream (or the render) is asked for first
   double replant = -1.0;      // --replant: seconds from the last finished tree to a new forest; negative: never
 };
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/growth_control.h"
 #include "core/failure.h"
+#include "midi/take_recorder.h"
 #include "sound/recorder.h"
 
 Recording::Recording(const std::string& file, unsigned int fileRate) : path(file), rate(fileRate) {
@@ -60,4 +62,28 @@ void Recording::report(const Recorder::Tally& tally, const std::string& name, un
                seconds, tally.written, name.c_str(), tally.dropped);
   if (!tally.failure.empty())
     std::fprintf(stderr, "The recording %s is cut short: %s\n", name.c_str(), tally.failure.c_str());
+}
+
+std::unique_ptr<TakeRecorder> startMidiTake(const std::string& path, Clock& clock) {
+  std::unique_ptr<TakeRecorder> take;
+  try {
+    take = std::make_unique<TakeRecorder>(path, clock);
+  } catch (const std::runtime_error& error) {
+    throw StartupError(std::string("arborvance: ") + error.what() + "\n");
+  }
+  take->start();
+  return take;
+}
+
+void finishMidiTake(TakeRecorder& take, const std::string& path) {
+  take.stop();
+  std::fprintf(stderr, "Recorded %.2f s of MIDI (%" PRIu64 " messages) to %s, %" PRIu64 " messages dropped\n",
+               take.seconds(), take.messagesWritten(), path.c_str(), take.messagesDropped());
+  if (!take.failure().empty())
+    std::fprintf(stderr, "The MIDI take %s is cut short: %s\n", path.c_str(), take.failure().c_str());
+}
+
+void keepAndPlay(double timeStamp, std::vector<unsigned char>* message, void* take) {
+  static_cast<TakeRecorder*>(take)->hear(*message);
+  midiCallback(timeStamp, message, nullptr);
 }

@@ -1,11 +1,15 @@
-// --record: what the piece plays, written to a WAV file at the rate the
-// stream runs at; made before any stream runs and finished on the way out.
-// Start-up, the watcher and the way out use it in turn, never together
-// (the way out stops the watcher first).
+// The recordings of a performance: what the piece plays (--record, a WAV
+// file at the rate the stream runs at) and what it hears (--record-midi, a
+// MIDI file to play or render later). Made before any stream runs and
+// finished on the way out; start-up, the watcher and the way out use them
+// in turn, never together (the way out stops the watcher first).
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "core/clock.h"
 
 #include "sound/recorder.h"
 
@@ -40,3 +44,12 @@ class Recording {
   int part = 1;
   std::unique_ptr<Recorder> rec;
 };
+
+class TakeRecorder;
+
+// The MIDI take, its times read from `clock`.
+std::unique_ptr<TakeRecorder> startMidiTake(const std::string& path, Clock& clock);
+void finishMidiTake(TakeRecorder& take, const std::string& path);
+// A MIDI source's callback that keeps each message in the take given as
+// the user data, then hands it to the piece (midiCallback).
+void keepAndPlay(double timeStamp, std::vector<unsigned char>* message, void* take);

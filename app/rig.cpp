@@ -11,6 +11,7 @@
 #include "app/voices.h"
 #include "midi/file_player.h"
 #include "midi/my_midi.h"
+#include "midi/take_recorder.h"
 #include "sound/audio_callback.h"
 #include "sound/my_audio.h"
 #include "view/frame_pacing.h"
@@ -29,17 +30,26 @@ void Rig::loadMidiFile(const char* delay) {
 }
 
 void Rig::startRecording() {
-  if (options.record.empty()) return;
-  recording = std::make_unique<Recording>(options.record, options.sampleRate);
-  addShutdownStep([this] { recording->finish(); });
+  if (!options.record.empty()) {
+    recording = std::make_unique<Recording>(options.record, options.sampleRate);
+    addShutdownStep([this] { recording->finish(); });
+  }
+  if (!options.recordMidi.empty()) {
+    take = startMidiTake(options.recordMidi, clock);
+    addShutdownStep([this] { finishMidiTake(*take, options.recordMidi); });
+  }
 }
+
+MidiDeliver Rig::deliver() const { return take ? keepAndPlay : midiCallback; }
+
+void* Rig::deliverData() const { return take.get(); }
 
 void Rig::paceFrames() { pacing = startFramePacing(options.maxFps, clock); }
 
 void Rig::openMidiInput() {
   if (player) return;
   port = std::make_unique<MyMidi>();
-  port->start(midiCallback, nullptr, options.midi, options.waitForMidi);
+  port->start(deliver(), deliverData(), options.midi, options.waitForMidi);
   // Closing the port ends the library's input thread.
   addShutdownStep([this] { port->close(); });
 }
@@ -77,6 +87,6 @@ void Rig::watch() {
 
 void Rig::playMidiFile() {
   if (!player) return;
-  player->start(midiCallback, nullptr);
+  player->start(deliver(), deliverData());
   addShutdownStep([this] { player->stop(); });
 }

@@ -4,7 +4,7 @@
 // starts its parts in start-up order; each start adds its own stop to the
 // way out (app/shutdown.h), and the way out runs them newest first, so
 // what was started later stops sooner: the file's player, the watch (which
-// would reopen what it watches), the stream, the input, the recording.
+// would reopen what it watches), the stream, the input, the recordings.
 // When the stream comes back at another rate, the watch makes the voices
 // anew at it and the recording goes on in a file at that rate.
 //
@@ -21,12 +21,13 @@
 
 #include "app/options.h"
 #include "core/clock.h"
+#include "midi/file_player.h"
 
-class MidiFilePlayer;
 class MyAudio;
 class MyMidi;
 class Recording;
 class RigWatch;
+class TakeRecorder;
 struct PacingTimer;
 
 class Rig {
@@ -39,7 +40,8 @@ class Rig {
   // With --midi-file: reads the file before anything opens. `delay` is
   // ARBORVANCE_MIDI_FILE_DELAY's value, or null.
   void loadMidiFile(const char* delay);
-  // With --record: creates the file (its writer starts with the stream).
+  // With --record and --record-midi: creates the files and starts their
+  // writers.
   void startRecording();
   // Window thread, once the window exists.
   void paceFrames();
@@ -62,11 +64,16 @@ class Rig {
   void stopAudio();
   // The voices and the recording at the rate the stream came back at.
   void remakeAtRate(unsigned int rate);
+  // What the source delivers to: the piece, through the MIDI take if one
+  // is kept.
+  MidiDeliver deliver() const;
+  void* deliverData() const;
 
   const Options& options;
   Clock& clock;
   std::unique_ptr<MidiFilePlayer> player;
   std::unique_ptr<Recording> recording;
+  std::unique_ptr<TakeRecorder> take;
   std::unique_ptr<PacingTimer> pacing;
   std::unique_ptr<MyMidi> port;
   std::unique_ptr<MyAudio> audio;

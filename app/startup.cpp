@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "core/scene_random.h"
 #include "sky/clouds.h"
 #include "tree/tree.h"
 #include "view/tga.h"
@@ -41,7 +42,7 @@ void plantTrees() {
 }
 
 float randomRowOffset() {
-  const float r = static_cast<float>(std::rand()) / 2147483648.0f;
+  const float r = static_cast<float>(sceneRandom()) / 2147483648.0f;
   return r + r - 1.0f;
 }
 

@@ -9,6 +9,7 @@
 #   4. start-up to the first frame;
 #   5. the empty scene paced at 60 frames per second against unpaced: CPU
 #      time per second and per frame.
+#   6. the offline render's wall time over the film's length at two sizes.
 # Installs what it needs (Google Benchmark among them), as ./test does.
 # Takes about four minutes; the latency run alone about two.
 #
@@ -17,7 +18,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build-bench}"
 source "$here/../scripts/common.sh"
-ensure_packages "${ARBOR_BUILD_PACKAGES[@]}" libbenchmark-dev libx11-dev xvfb jackd2
+ensure_packages "${ARBOR_BUILD_PACKAGES[@]}" libbenchmark-dev libx11-dev xvfb jackd2 ffmpeg openttd-openmsx
 
 cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target arborvance arbor_assets arborvance_bench \
@@ -40,3 +41,5 @@ echo "== 4. Start-up (target: first frame <= 0.5 s)"
 echo
 echo "== 5. Frame pacing (empty scene, 4 s of each)"
 "$here/pacing.sh" "$build"
+echo "== 6. The offline render (a 60 s song; targets: <= 0.5 of its length at 1000x750, <= 1.0 at 1920x1080)"
+"$here/render.sh" "$build" 2

@@ -52,13 +52,14 @@ std::vector<std::string> portNames(RtMidiIn& in) {
 
 }  // namespace
 
-MyMidi::MyMidi() : midiin(nullptr), callback(nullptr) {}
+MyMidi::MyMidi() : midiin(nullptr), callback(nullptr), callbackData(nullptr) {}
 
 MyMidi::~MyMidi() { delete midiin; }
 
-bool MyMidi::start(RtMidiIn::RtMidiCallback midiCallback, void* /*userData*/, const std::string& wanted,
+bool MyMidi::start(RtMidiIn::RtMidiCallback midiCallback, void* userData, const std::string& wanted,
                    bool mayWait) {
   callback = midiCallback;
+  callbackData = userData;
   if (!wanted.empty()) return startMatching(wanted, mayWait);
 
   // The library's own choice gives up at the first back end that cannot be
@@ -180,7 +181,7 @@ bool MyMidi::open(const std::string& backEndWanted, const std::string& name) {
 }
 
 void MyMidi::listen(unsigned int /*index*/, const std::string& name, RtMidi::Api api) {
-  midiin->setCallback(callback, nullptr);
+  midiin->setCallback(callback, callbackData);
   midiin->ignoreTypes(false, false, false);
   source = name;
   backEnd = RtMidi::getApiName(api);

@@ -28,8 +28,8 @@ class MyMidi {
   // (core/failure.h) with one line naming `wanted` and the sources there
   // are; any library error throws one with the library's message; both
   // status 1. With `mayWait`, no source (or no match) returns false
-  // instead, with nothing open. The callback always receives a null
-  // user-data pointer.
+  // instead, with nothing open. The callback receives `userData`, from
+  // this port and from every one open() opens later.
   bool start(RtMidiIn::RtMidiCallback callback, void* userData, const std::string& wanted = "",
              bool mayWait = false);
 
@@ -52,6 +52,7 @@ class MyMidi {
 
   RtMidiIn* midiin;
   RtMidiIn::RtMidiCallback callback;
+  void* callbackData;
   std::string source;
   std::string backEnd;
 };

@@ -5,7 +5,7 @@ ARBOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ARBOR_BUILD="${ARBOR_BUILD:-$ARBOR_ROOT/build}"
 
 ARBOR_BUILD_PACKAGES=(cmake g++ make pkg-config libstk-dev librtaudio-dev librtmidi-dev
-  libjack-jackd2-dev freeglut3-dev libglu1-mesa-dev libgtest-dev libcli11-dev libepoxy-dev libx11-dev
+  libjack-jackd2-dev freeglut3-dev libglu1-mesa-dev libgtest-dev libcli11-dev libepoxy-dev libegl-dev libx11-dev
   libsamplerate0-dev help2man)
 # What the Debian package is made with (cpack -G DEB): dpkg-shlibdeps finds
 # its Depends, and cpack tells the programs among its files with file.

@@ -6,8 +6,10 @@
 # (DIR/frames/) and one contact sheet (DIR/contact-sheet.png), then "q".
 # ARBOR_HEADLESS_SECONDS sets the length (default 70).
 #   headless.sh DIR [--midi-file FILE]
-# With a MIDI file the piece plays the file instead of the demo, for a
-# short lead, the file's length and the tail of the last notes.
+# With a MIDI file the film is not filmed but rendered (arborvance
+# --render): the file's length and the tail of the last notes, at 1000 x
+# 750 and 30 frames a second, with no X or JACK server, faster than it
+# plays; the pictures and the contact sheet are taken from the film.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$ARBOR_ROOT/scripts/servers.sh"
@@ -27,20 +29,35 @@ mkdir -p "$out/frames"
 out=$(cd "$out" && pwd)
 rm -f "$out"/frames/frame-*.png "$out/arborvance.wav" "$out/contact-sheet.png" "$out/arborvance.mp4"
 
-start_private_x
-start_private_jack
-piece_args=()
-# The file waits a moment after the piece is up, so the recorders, which
-# can only start then, catch its first notes.
-lead_seconds=2
+contact_sheet() {
+  montage "$out"/frames/frame-*.png -tile 10x -geometry 200x150+2+2 -background white \
+    "$out/contact-sheet.png"
+}
+
 if [ -n "$midi_file" ]; then
-  piece_args=(--midi-file "$midi_file")
-  export ARBORVANCE_MIDI_FILE_DELAY=$lead_seconds
-else
-  start_demo --once
+  (cd "$ARBOR_BUILD/stage/sounds" && exec ../../arborvance --render "$out/arborvance.mp4" \
+    --midi-file "$midi_file" --size 1000x750 --fps "$fps" --tail "$tail_seconds") 2>"$out/arborvance.err" ||
+    { say "the render failed: $(tail -n 1 "$out/arborvance.err")"; exit 1; }
+  seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$out/arborvance.mp4")
+  ffmpeg -nostdin -loglevel error -y -i "$out/arborvance.mp4" -vf fps=1 -start_number 1 \
+    "$out/frames/frame-%03d.png"
+  contact_sheet
+  say "$(tail -n 1 "$out/arborvance.err" | sed 's/^arborvance: //')"
+  say "film:          $out/arborvance.mp4 ($(printf '%.0f' "$seconds") s, $fps frames a second, rendered)"
+  say "sound:         $out/arborvance.wav"
+  say "pictures:      $out/frames/ (one a second)"
+  say "contact sheet: $out/contact-sheet.png"
+  say "the render's messages: $out/arborvance.err (a finished tree prints its number)"
+  exit 0
 fi
 
-(cd "$ARBOR_BUILD/stage/sounds" && exec ../../arborvance "${piece_args[@]}") \
+start_private_x
+start_private_jack
+# The file waits a moment after the piece is up, so the recorders, which
+# can only start then, catch its first notes.
+start_demo --once
+
+(cd "$ARBOR_BUILD/stage/sounds" && exec ../../arborvance) \
   >"$out/arborvance.out" 2>"$out/arborvance.err" &
 piece=$!
 ARBOR_PIDS+=($piece)
@@ -50,13 +67,6 @@ piece_ready() {
 }
 wait_until 30 piece_ready || { say "the piece did not start: see $out/arborvance.err"; exit 1; }
 window=$(xdotool search --name '^ARBORVANCE$' | head -n 1)
-if [ -n "$midi_file" ]; then
-  # The piece has read the whole file before its window opened.
-  length=$(sed -n 's/^MIDI file: [0-9]* messages, \([0-9.]*\) s$/\1/p' "$out/arborvance.err")
-  [ -n "$length" ] || { say "the piece did not tell the MIDI file's length: see $out/arborvance.err"; exit 1; }
-  seconds=$(awk -v l="$length" -v a="$lead_seconds" -v t="$tail_seconds" \
-    'BEGIN { s = a + l + t; print (s == int(s)) ? s : int(s) + 1 }')
-fi
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The encoder's colour format needs even sides.
 WIDTH=$((WIDTH / 2 * 2)) HEIGHT=$((HEIGHT / 2 * 2))
@@ -107,8 +117,7 @@ if [ "$film_status" -eq 0 ]; then
 fi
 [ "$film_status" -eq 0 ] || { say "ffmpeg failed to make the film:"; cat "$ARBOR_TMP/ffmpeg.log" >&2; exit 1; }
 
-montage "$out"/frames/frame-*.png -tile 10x -geometry 200x150+2+2 -background white \
-  "$out/contact-sheet.png"
+contact_sheet
 
 say "film:          $out/arborvance.mp4 ($seconds s, $fps frames a second)"
 say "sound:         $out/arborvance.wav"

@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
+
+#include "core/scene_random.h"
 
 float map32[1024];
 float map256[65536];
@@ -27,7 +28,7 @@ float Noise(int x, int y, int random) {
 }
 
 void SetNoise(float* map) {
-  const int random = std::rand() % 5000;
+  const int random = sceneRandom() % 5000;
   float t[kGrid + 2][kGrid + 2];
   for (int y = 1; y <= kGrid; ++y) {
     for (int x = 1; x <= kGrid; ++x) {

@@ -10,7 +10,8 @@ extern float map256[65536];
 
 // Integer hash of a grid point, in (-1, 1].
 float Noise(int x, int y, int random);
-// Fills map (32 x 32) with noise from one rand() draw, smoothed by a 3 x 3 kernel.
+// Fills map (32 x 32) with noise from one of the scene's random numbers
+// (core/scene_random.h), smoothed by a 3 x 3 kernel.
 void SetNoise(float* map);
 // Bilinear value of a 32 x 32 map at (x, y), wrapping at 32 cells.
 float Interpolate(float x, float y, float* map);

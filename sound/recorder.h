@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "sound/sample_rate.h"
+
 // Where the frames go; called on the writer thread only. A failed write or
 // close throws.
 class FrameSink {

@@ -24,7 +24,7 @@
 #include <stk/JCRev.h>
 #include <stk/SineWave.h>
 
-#include "sound/command_ring.h"
+#include "core/command_ring.h"
 #include "sound/rate_true_reverb.h"
 #include "sound/resampled_granulate.h"
 

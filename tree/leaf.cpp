@@ -1,13 +1,13 @@
 #include "tree/leaf.h"
 
-#include <cstdlib>
+#include "core/scene_random.h"
 
 Leaf::Leaf() : done(false), swingUp(false), swingAngle(0.0f), yaw(0.0f) {}
 
 void Leaf::init() {
   done = false;
-  swingUp = static_cast<float>(rand()) / 2147483648.0f > 0.5f;
-  yaw = static_cast<float>(rand() % 360);
+  swingUp = static_cast<float>(sceneRandom()) / 2147483648.0f > 0.5f;
+  yaw = static_cast<float>(sceneRandom() % 360);
   swingAngle = 0.0f;
 }
 

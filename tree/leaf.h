@@ -11,7 +11,8 @@ class Leaf {
  public:
   Leaf();
 
-  // Takes two numbers from rand(): the swing direction, then the yaw.
+  // Takes two of the scene's random numbers (core/scene_random.h): the
+  // swing direction, then the yaw.
   void init();
   // Draws the leaf for growth fraction g at the current matrix, then
   // advances the swing by swingSteps steps (none when below 1).

@@ -1,6 +1,6 @@
 #include "tree/tree.h"
 
-#include <cstdlib>
+#include "core/scene_random.h"
 
 const int tree_ang = 25;
 const float tree_shrink = 0.70710677f;
@@ -18,7 +18,7 @@ Tree::~Tree() {
 void Tree::init() {
   done = false;
   currLeaf = 0;
-  type = rand() % 3;
+  type = sceneRandom() % 3;
   for (int i = 0; i < kLeavesPerTree; ++i) addLeaf();
   depth = 0;
   currGrowth.store(0.0f, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -16,7 +17,11 @@ void initialize() {
   glutReshapeFunc(reshapeFunc);
   glutKeyboardFunc(keyboardFunc);
   glutSpecialFunc(specialFunc);
+  setSceneState();
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
 
+void setSceneState() {
   glClearColor(0.5f, 0.69f, 0.99f, 1.0f);
   glShadeModel(GL_SMOOTH);
   glEnable(GL_DEPTH_TEST);
@@ -31,7 +36,6 @@ void initialize() {
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
   glEnable(GL_TEXTURE_2D);
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
 void idleFunc() { glutPostRedisplay(); }
@@ -41,7 +45,9 @@ void changeLookAt(pt3d from, pt3d to, pt3d up) {
             up.getY(), up.getZ());
 }
 
-void reshapeFunc(int width, int height) {
+void reshapeFunc(int width, int height) { setView(width, height, kFieldOfView); }
+
+void setView(int width, int height, double fieldOfView) {
   m_width = width;
   m_height = height;
   glViewport(0, 0, width, height);
@@ -49,10 +55,21 @@ void reshapeFunc(int width, int height) {
   glLoadIdentity();
   // A window shrunk to no height would give an infinite aspect ratio.
   const float aspect = height > 0 ? static_cast<float>(m_width) / static_cast<float>(m_height) : 1.0f;
-  gluPerspective(45.0, aspect, 0.1, 300.0);
+  gluPerspective(fieldOfView, aspect, 0.1, 300.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   changeLookAt(m_look_from.load(), m_look_to, m_head_up);
+}
+
+double fieldOfViewKeepingFraming(int width, int height) {
+  const double framing = 1000.0 / 750.0;
+  const double aspect = height > 0 ? static_cast<double>(width) / height : framing;
+  if (aspect >= framing) return kFieldOfView;
+  // The window's width, seen through a taller picture: the half-height of
+  // the view grows by how much narrower the picture is.
+  const double halfTurn = 180.0 / M_PI;
+  const double half = std::atan(std::tan(kFieldOfView / 2.0 / halfTurn) * framing / aspect);
+  return 2.0 * half * halfTurn;
 }
 
 void specialFunc(int key, int, int) {

@@ -4,9 +4,26 @@
 
 #include "view/pt3d.h"
 
+// The window's callbacks, the GL state and the random seed.
 void initialize();
+// The GL state every frame relies on (depth test, blending, smoothing,
+// the clear colour): the window's, and the offline render's.
+void setSceneState();
 void idleFunc();
+// setView with the window's field of view.
 void reshapeFunc(int width, int height);
+
+// The vertical field of view, in degrees, of the window at any size.
+constexpr double kFieldOfView = 45.0;
+// The viewport and projection for a picture of this size, with a vertical
+// field of view of `fieldOfView` degrees, and the view's base: the look-at
+// of the eye as it is now, on which every frame multiplies its own.
+void setView(int width, int height, double fieldOfView);
+// The field of view that shows all of the window's 1000 x 750 framing in a
+// picture of this size: 45 degrees for one as wide or wider (wider shows
+// more at the sides), more for a narrower one (it shows more above and
+// below).
+double fieldOfViewKeepingFraming(int width, int height);
 void specialFunc(int key, int x, int y);
 // Multiplies the current matrix by the look-at of from, to and up.
 void changeLookAt(pt3d from, pt3d to, pt3d up);

@@ -44,6 +44,14 @@ TEST(Options, NoOptionKeepsEveryDefault) {
   EXPECT_EQ(p.options.midiFile, "");
   EXPECT_FALSE(p.options.loop);
   EXPECT_LT(p.options.replant, 0.0);
+  EXPECT_EQ(p.options.recordMidi, "");
+  EXPECT_FALSE(p.options.seed.has_value());
+  EXPECT_EQ(p.options.render, "");
+  EXPECT_EQ(p.options.width, 1920);
+  EXPECT_EQ(p.options.height, 1080);
+  EXPECT_EQ(p.options.fps, 30);
+  EXPECT_EQ(p.options.tail, 6.0);
+  EXPECT_EQ(p.options.sampleRate, 44100u);
   EXPECT_EQ(p.options.glutArgs, std::vector<std::string>{"arborvance"});
   EXPECT_EQ(p.out + p.err, "");
 }
@@ -68,6 +76,24 @@ TEST(Options, EachOptionSetsItsField) {
   EXPECT_EQ(p.options.channel, kAllChannels);
   EXPECT_EQ(p.options.replant, 2.5);
   EXPECT_EQ(parse({"--replant", "0"}).options.replant, 0.0);
+
+  p = parse({"--record-midi", "take.mid", "--seed", "4294967295"});
+  ASSERT_EQ(p.status, -1) << p.err;
+  EXPECT_EQ(p.options.recordMidi, "take.mid");
+  EXPECT_EQ(p.options.seed, 4294967295u);
+
+  p = parse({"--render", "film.mp4", "--midi-file", "a.mid", "--channel", "all", "--size", "1000x750",
+             "--fps", "60", "--tail", "2.5", "--seed", "0", "--sample-rate", "48000"});
+  ASSERT_EQ(p.status, -1) << p.err;
+  EXPECT_EQ(p.options.render, "film.mp4");
+  EXPECT_EQ(p.options.midiFile, "a.mid");
+  EXPECT_EQ(p.options.channel, kAllChannels);
+  EXPECT_EQ(p.options.width, 1000);
+  EXPECT_EQ(p.options.height, 750);
+  EXPECT_EQ(p.options.fps, 60);
+  EXPECT_EQ(p.options.tail, 2.5);
+  EXPECT_EQ(p.options.seed, 0u);
+  EXPECT_EQ(p.options.sampleRate, 48000u);
 }
 
 TEST(Options, TheMidiOptionWinsOverTheEnvironment) {
@@ -91,7 +117,8 @@ TEST(Options, HelpAndVersionEndWithStatusZero) {
   EXPECT_EQ(p.status, 0);
   for (const char* option : {"--list", "--midi", "--channel", "--audio-device", "--wait-for-midi",
                              "--max-fps", "--fullscreen", "--record", "--midi-file", "--loop", "--replant",
-                             "--version"})
+                             "--version", "--record-midi", "--seed", "--render", "--size", "--fps", "--tail",
+                             "--sample-rate"})
     EXPECT_NE(p.out.find(option), std::string::npos) << option;
   EXPECT_EQ(p.err, "");
   p = parse({"--version"});
@@ -108,9 +135,39 @@ TEST(Options, BadCommandLinesGiveOneLineAndTheUsage) {
       {"--midi-file", "a.mid", "--wait-for-midi"},       {"-d"},
       {"--replant", "-1"},    {"--replant", "soon"},      {"--replant"},
       {"--replant", "86401"},
+      {"--seed", "-1"},       {"--seed", "4294967296"},   {"--seed", "x"},
+      // The render takes a file, and none of what only a live run has.
+      {"--render", "f.mp4"},
+      {"--render", "film.wav", "--midi-file", "a.mid"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--midi", "x"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--audio-device", "1"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--fullscreen"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--record", "a.wav"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--record-midi", "t.mid"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--wait-for-midi"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--loop"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--max-fps", "30"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--list"},
+      // Sizes: both sides even (the film's colour format halves them).
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--size", "1001x750"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--size", "1000x751"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--size", "0x750"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--size", "1000"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--size", "1000x"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--size", "-2x750"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--size", "100000x750"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--fps", "0"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--tail", "-1"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--sample-rate", "1000"},
+      // What only the render takes.
+      {"--midi-file", "a.mid", "--size", "1000x750"},
+      {"--midi-file", "a.mid", "--fps", "60"},
+      {"--midi-file", "a.mid", "--tail", "1"},
   };
   for (const auto& args : bad) {
-    SCOPED_TRACE(args.front());
+    std::string line;
+    for (const char* a : args) line += std::string(a) + " ";
+    SCOPED_TRACE(line);
     const Parsed p = parse(args);
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.out, "");

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "tests/support/exit_on_failure.h"
 #include "app/globals.h"
 #include "app/startup.h"
+#include "core/scene_random.h"
+#include "sky/clouds.h"
 #include "tests/support/gl_recorder.h"
 #include "tests/support/release_trees.h"
 #include "tree/tree.h"
@@ -91,6 +95,78 @@ TEST(PlantTrees, FillsTheRowBeforePublishingIt) {
     EXPECT_LE(treepos[i], 1.0f);
   }
   releaseTrees();
+}
+
+// What a forest is made of: each tree's type, place and leaves, and the clouds.
+struct Forest {
+  std::vector<int> types;
+  std::vector<float> places;
+  std::vector<float> yaws;
+  std::vector<bool> swingsUp;
+  std::vector<unsigned char> clouds;
+  bool operator==(const Forest& o) const {
+    return types == o.types && places == o.places && yaws == o.yaws && swingsUp == o.swingsUp &&
+           clouds == o.clouds;
+  }
+};
+
+Forest plantForest() {
+  glrec::reset();
+  plantTrees();
+  uploadClouds();
+  Forest f;
+  for (int i = 0; i < kMaxTrees; ++i) {
+    f.types.push_back(trees[i]->getType());
+    f.places.push_back(treepos[i]);
+    for (std::size_t k = 0; k < trees[i]->leafCount(); ++k) {
+      f.yaws.push_back(trees[i]->getLeaf(k).getYaw());
+      f.swingsUp.push_back(trees[i]->getLeaf(k).isSwingUp());
+    }
+  }
+  const unsigned char* texels = reinterpret_cast<const unsigned char*>(texture);
+  f.clouds.assign(texels, texels + sizeof texture);
+  releaseTrees();
+  return f;
+}
+
+// With a seed the forest is the seed's alone: the same whatever rand() has
+// been seeded with or has given the voices meanwhile, another for another.
+TEST(PlantTrees, ASeedGivesTheSameForestWhateverRandDoes) {
+  seedScene(11);
+  std::srand(1);
+  const Forest first = plantForest();
+  seedScene(11);
+  std::srand(2);
+  for (int i = 0; i < 1000; ++i) std::rand();
+  const Forest again = plantForest();
+  seedScene(12);
+  const Forest other = plantForest();
+  unseedScene();
+  EXPECT_TRUE(first == again);
+  EXPECT_FALSE(first.types == other.types && first.places == other.places);
+  EXPECT_NE(first.yaws, other.yaws);
+  EXPECT_NE(first.clouds, other.clouds);
+  // Every type and a spread of places, as rand() gives them.
+  for (int type = 0; type < 3; ++type)
+    EXPECT_NE(std::count(first.types.begin(), first.types.end(), type), 0) << type;
+  for (float p : first.places) {
+    EXPECT_GE(p, -1.0f);
+    EXPECT_LE(p, 1.0f);
+  }
+  // The standard fixes the generator: seed 11 is this forest on every machine.
+  EXPECT_EQ(std::vector<int>(first.types.begin(), first.types.begin() + 5), (std::vector<int>{1, 2, 2, 1, 1}));
+}
+
+TEST(PlantTrees, WithoutASeedTheForestComesFromRand) {
+  unseedScene();
+  std::srand(3);
+  const Forest first = plantForest();
+  std::srand(3);
+  const Forest again = plantForest();
+  std::srand(4);
+  const Forest other = plantForest();
+  EXPECT_TRUE(first == again);
+  EXPECT_NE(first.yaws, other.yaws);
 }
 
 TEST(UploadClouds, BuildsMipmapsFromTheCloudImage) {

@@ -4,7 +4,7 @@
 # carries the demo's tones, that the bark on the pictures grows, that the
 # piece reports its finished trees in order, and that the film lasts the
 # run with a picture and a sound stream and ends on grown bark. Then a
-# short run films a MIDI file written here, for its length and the tail.
+# MIDI file written here is rendered to a film of its length and the tail.
 #   headless.sh REPO_ROOT BUILD_DIR WAV_PROBE
 # A private /dev/shm for the JACK server, as every end-to-end script has.
 source "$(dirname "$0")/lib.sh"
@@ -94,18 +94,20 @@ echo "  bark pixels in the film's last picture: $film_bark" >&2
 ((film_bark > first && 2 * film_bark >= last)) ||
   fail "the film's last picture shows little bark ($film_bark; pictures: first $first, last $last)"
 
-# A MIDI file of one chord held for 4 s: a film of the lead, the file and
-# the tail, whose sound starts after the recording does.
+# A MIDI file of one chord held for 4 s: a film rendered, not filmed, of
+# the file and the tail, its sound from the chord on.
 midi_file 0 480 "$work/chord.mid" "$(midi_track 0 '90 3c 5a' 0 '40 5a' 0 '43 5a' \
   3840 '80 3c 00' 0 '40 00' 0 '43 00' 0 'ff 2f 00')"
 midi_out=$build/e2e-headless-midi
 ARBOR_BUILD=$build bash "$root/scripts/headless.sh" "$midi_out" --midi-file "$work/chord.mid" \
   2>"$work/headless-midi.log" || { cat "$work/headless-midi.log" >&2; fail "the headless run of a MIDI file failed"; }
 grep -qx 'MIDI file: 6 messages, 4.000 s' "$midi_out/arborvance.err" || fail "the piece did not play the file"
-film_seconds=$(sed -n 's/.*film: .*(\([0-9]*\) s, .*/\1/p' "$work/headless-midi.log")
-[ "$film_seconds" = 12 ] || fail "a film of $film_seconds s for a lead of 2 s, a 4 s file and a tail of 6 s"
-check_film "$midi_out/arborvance.mp4" 12
+film_seconds=$(sed -n 's/.*film: .*(\([0-9]*\) s, .*rendered)$/\1/p' "$work/headless-midi.log")
+[ "$film_seconds" = 10 ] || fail "a film of $film_seconds s for a 4 s file and a tail of 6 s"
+check_film "$midi_out/arborvance.mp4" 10
+[ "$(ls "$midi_out"/frames/frame-*.png | wc -l)" -ge 9 ] || fail "fewer than 9 pictures of a 10 s film"
+[ -s "$midi_out/contact-sheet.png" ] || fail "no contact sheet of the rendered film"
 "$probe" "$midi_out/arborvance.wav" onset >"$work/midi-onset.txt" || fail "unreadable recording of the file"
-awk -v o="$(v "$work/midi-onset.txt" onset_seconds)" 'BEGIN { exit !(o > 0) }' ||
-  fail "the recording began after the file's first notes"
+awk -v o="$(v "$work/midi-onset.txt" onset_seconds)" 'BEGIN { exit !(o >= 0 && o < 0.05) }' ||
+  fail "the sound does not start with the file's chord"
 echo "headless: ok" >&2

@@ -1,11 +1,20 @@
-// The same scenes drawn both ways, batched and literal (ARBORVANCE_DRAW=
-// immediate), in the piece's window on a private Xvfb, compared pixel by
-// pixel. Each way runs in a process of its own, started from here with the
-// same seed and the same frames in the same order, so the leaves have swung
-// alike and the clouds drifted alike when each picture is taken.
+// The same scenes drawn two ways and compared pixel by pixel. Each way runs
+// in a process of its own, started from here with the same seed and the
+// same frames in the same order, so the leaves have swung alike and the
+// clouds drifted alike when each picture is taken.
 //
-//   same_pictures DIR        renders both ways into DIR and compares
-//   same_pictures --render DIR   renders one way, the way the environment says
+//   same_pictures DIR             batched against literal (ARBORVANCE_DRAW=
+//                                 immediate), both in the piece's window on
+//                                 a private Xvfb
+//   same_pictures --offscreen DIR the window's batched pictures against the
+//                                 offline render's, drawn with no display
+//                                 into its framebuffer (render/), for the
+//                                 states that need no key; and, so the rule
+//                                 is seen to fail, the window's full row
+//                                 against a black picture and against the
+//                                 empty scene
+//   same_pictures --render DIR    draws one way, the way the environment says
+//   same_pictures --render-offscreen DIR   draws the render's way
 #include <GL/freeglut.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +25,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +36,8 @@
 #include "app/keyboard.h"
 #include "app/open_window.h"
 #include "app/startup.h"
+#include "render/egl_context.h"
+#include "render/frame_readback.h"
 #include "tests/support/xvfb_server.h"
 #include "tree/draw_mode.h"
 #include "tree/tree.h"
@@ -93,12 +106,25 @@ bool readPicture(const std::string& path, Picture& px) {
 
 void noFrame() {}
 
+// Where the pictures are drawn: one frame as the piece draws it, and the
+// picture it leaves. The viewpoint keys ask the window for a redraw: where
+// there is no window (the render's way, which has no keys) the states
+// stop before them.
+struct Surface {
+  std::function<void()> frame;
+  std::function<Picture()> read;
+  bool keys;
+};
+
 // Draws the frames of one state and keeps the last picture.
-bool shoot(const std::string& dir, const char* state) {
-  for (int i = 0; i < kFramesPerState; ++i) displayFunc();
-  return writePicture(dir + "/" + state + ".ppm", readWindow());
+bool shoot(const Surface& surface, const std::string& dir, const char* state) {
+  for (int i = 0; i < kFramesPerState; ++i) surface.frame();
+  return writePicture(dir + "/" + state + ".ppm", surface.read());
 }
 
+int shootStates(const Surface& surface, const std::string& dir);
+
+// The piece's window: frames through its display callback and the swap.
 int render(const std::string& dir) {
   XvfbServer xvfb;
   if (!xvfb.running()) {
@@ -115,17 +141,44 @@ int render(const std::string& dir) {
   glutDisplayFunc(noFrame);
   for (int i = 0; i < 10; ++i) glutMainLoopEvent();  // map and reshape
   reshapeFunc(kWidth, kHeight);
+  const int status = shootStates({displayFunc, readWindow, true}, dir);
+  glutDestroyWindow(window);
+  glutExit();
+  return status;
+}
+
+// The offline render's way: no display, a framebuffer of the window's size,
+// the frame without a swap, the picture read back as the film takes it.
+int renderOffscreen(const std::string& dir) {
+  EglContext gl;
+  FrameReadback frames(kWidth, kHeight);
+  setFilmScene(kWidth, kHeight);
+  auto read = [&frames] {
+    std::vector<unsigned char> rgba(frames.rgbaBytes());
+    frames.readRgba(rgba.data());
+    Picture px(static_cast<size_t>(kWidth) * kHeight * 3);
+    for (size_t p = 0; p < px.size() / 3; ++p)
+      for (int c = 0; c < 3; ++c) px[p * 3 + c] = rgba[p * 4 + c];
+    return px;
+  };
+  return shootStates({[] { composeFrame(1); }, read, false}, dir);
+}
+
+int shootStates(const Surface& surface, const std::string& dir) {
   std::srand(11);
   plantTrees();
   uploadClouds();
   glDisable(GL_TEXTURE_2D);
   std::fprintf(stderr, "drawing %s\n", drawMode() == DrawMode::immediate ? "immediate" : "batched");
+  auto shoot = [&surface, &dir](const char* state) { return ::shoot(surface, dir, state); };
+  // The frames the piece would draw, with its window's redraw between.
+  auto displayFunc = [&surface] { surface.frame(); };
 
-  bool ok = shoot(dir, "empty");
+  bool ok = shoot("empty");
 
   g_fastgrowth.store(6.0f);
   updateAllTrees(0.3f);
-  ok = ok && shoot(dir, "growing");
+  ok = ok && shoot("growing");
 
   // Tree 0 finishes in the first frame and hands over in the second.
   g_fastgrowth.store(11.0f);
@@ -133,12 +186,12 @@ int render(const std::string& dir) {
   displayFunc();
   g_fastgrowth.store(3.0f);
   updateAllTrees(0.15f);
-  ok = ok && shoot(dir, "one_finished");
+  ok = ok && shoot("one_finished");
 
   // The growing tree from close by, its young leaves at three quarters of
   // their size, so leaves and bark cover many pixels each.
   m_look_from.store(pt3d(0.5f * treepos[1], 0.05f, -0.15f));
-  ok = ok && shoot(dir, "close_up");
+  ok = ok && shoot("close_up");
   m_look_from.store(pt3d(0.0f, 0.0f, 0.8f));
 
   // Every tree done, full-size leaves, the eye where the glides leave it.
@@ -154,23 +207,25 @@ int render(const std::string& dir) {
     while (g_moveback.load()) movecameraStep();
   }
   reshapeFunc(kWidth, kHeight);
-  ok = ok && shoot(dir, "full_row");
+  ok = ok && shoot("full_row");
 
+  if (!surface.keys) return ok && currTree.load() == n ? 0 : 1;
   for (const char key : {'b', 'f', 'l', 'r', 't'}) {
     keyboardFunc(static_cast<unsigned char>(key), 0, 0);
     const std::string state = std::string("key_") + key;
-    ok = ok && shoot(dir, state.c_str());
+    ok = ok && shoot(state.c_str());
   }
-  glutDestroyWindow(window);
-  glutExit();
   return ok && currTree.load() == n ? 0 : 1;
 }
 
-bool renderOneWay(const std::string& self, const std::string& dir, bool immediate) {
+enum class Way { literal, batched, offscreen };
+
+bool renderOneWay(const std::string& self, const std::string& dir, Way way) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (immediate) setenv("ARBORVANCE_DRAW", "immediate", 1); else unsetenv("ARBORVANCE_DRAW");
-    execl(self.c_str(), self.c_str(), "--render", dir.c_str(), static_cast<char*>(nullptr));
+    if (way == Way::literal) setenv("ARBORVANCE_DRAW", "immediate", 1); else unsetenv("ARBORVANCE_DRAW");
+    const char* mode = way == Way::offscreen ? "--render-offscreen" : "--render";
+    execl(self.c_str(), self.c_str(), mode, dir.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -216,57 +271,121 @@ std::vector<bool> nearEdges(const Picture& px) {
   return near;
 }
 
-int compare(const std::string& self, const std::string& dir) {
-  const std::string literalDir = dir + "/immediate", batchedDir = dir + "/batched";
-  std::error_code made;
-  std::filesystem::create_directories(literalDir, made);
-  std::filesystem::create_directories(batchedDir, made);
-  if (made) {
-    std::fprintf(stderr, "%s: %s\n", dir.c_str(), made.message().c_str());
-    return 1;
-  }
-  if (!renderOneWay(self, literalDir, true) || !renderOneWay(self, batchedDir, false)) {
-    std::fprintf(stderr, "a rendering failed\n");
-    return 1;
-  }
+// What the rule finds between a reference picture and another.
+struct Verdict {
+  long drawn = 0;  // pixels of the reference that are not the clear colour
+  long differ = 0, offEdge = 0, hill = 0;
+  int maxDiff = 0;
+  bool good = false;
+};
+
+Verdict judge(const Picture& reference, const Picture& other, bool hillEdgeOn) {
   const double window = static_cast<double>(kWidth) * kHeight;
-  bool ok = true;
-  std::printf("%-13s %9s %9s %9s %8s %8s %9s %8s\n", "state", "scene", "differ", "of window",
-              "off edge", "hill", "max diff", "verdict");
-  for (const State& s : kStates) {
-    const char* state = s.name;
-    Picture literal, batched;
-    if (!readPicture(literalDir + "/" + state + ".ppm", literal) ||
-        !readPicture(batchedDir + "/" + state + ".ppm", batched)) {
-      std::fprintf(stderr, "%s: a picture is missing\n", state);
-      return 1;
+  const std::vector<bool> edge = nearEdges(reference);
+  Verdict v;
+  for (size_t p = 0; p < edge.size(); ++p) {
+    if (reference[p * 3] != 128 || reference[p * 3 + 1] != 176 || reference[p * 3 + 2] != 252) ++v.drawn;
+    const int d = channelDiff(reference, other, p);
+    v.maxDiff = std::max(v.maxDiff, d);
+    if (d <= kLevels) continue;
+    ++v.differ;
+    if (edge[p]) continue;
+    if (hillEdgeOn && !treeColour(&reference[p * 3]) && !treeColour(&other[p * 3])) {
+      ++v.hill;
+    } else {
+      ++v.offEdge;
     }
-    const std::vector<bool> edge = nearEdges(literal);
-    long differ = 0, offEdge = 0, hill = 0, drawn = 0;  // drawn: not the clear colour
-    int maxDiff = 0;
-    for (size_t p = 0; p < edge.size(); ++p) {
-      // Not the clear colour: some of the scene is there.
-      if (literal[p * 3] != 128 || literal[p * 3 + 1] != 176 || literal[p * 3 + 2] != 252) ++drawn;
-      const int d = channelDiff(literal, batched, p);
-      maxDiff = std::max(maxDiff, d);
-      if (d <= kLevels) continue;
-      ++differ;
-      if (edge[p]) continue;
-      if (s.hillEdgeOn && !treeColour(&literal[p * 3]) && !treeColour(&batched[p * 3])) {
-        ++hill;
-      } else {
-        ++offEdge;
-      }
-    }
-    const bool good = offEdge == 0 && differ < kMostAlongEdges * window;
-    ok = ok && good;
-    std::printf("%-13s %9ld %9ld %8.3f%% %8ld %8ld %9d %8s\n", state, drawn, differ,
-                100.0 * differ / window, offEdge, hill, maxDiff, good ? "same" : "DIFFERS");
   }
+  v.good = v.offEdge == 0 && v.differ < kMostAlongEdges * window;
+  return v;
+}
+
+void printHeader() {
+  std::printf("%-24s %9s %9s %9s %8s %8s %9s %8s\n", "state", "scene", "differ", "of window", "off edge",
+              "hill", "max diff", "verdict");
+}
+
+void printVerdict(const std::string& state, const Verdict& v) {
+  const double window = static_cast<double>(kWidth) * kHeight;
+  std::printf("%-24s %9ld %9ld %8.3f%% %8ld %8ld %9d %8s\n", state.c_str(), v.drawn, v.differ,
+              100.0 * v.differ / window, v.offEdge, v.hill, v.maxDiff, v.good ? "same" : "DIFFERS");
+}
+
+void printRule() {
   std::printf("a pixel differs when a channel is off by more than %d levels; it must lie within %d "
               "pixels of an edge (or, seen from the side, on the hill: sky or snow both ways), and "
               "all that differ must stay under %.1f%% of the window\n",
               kLevels, kEdgeReach, 100 * kMostAlongEdges);
+}
+
+// Draws the states the two ways into DIR/NAME of each.
+bool renderBoth(const std::string& self, const std::string& dir, Way a, const char* aName, Way b,
+                const char* bName) {
+  std::error_code made;
+  std::filesystem::create_directories(dir + "/" + aName, made);
+  std::filesystem::create_directories(dir + "/" + bName, made);
+  if (made) {
+    std::fprintf(stderr, "%s: %s\n", dir.c_str(), made.message().c_str());
+    return false;
+  }
+  if (!renderOneWay(self, dir + "/" + aName, a) || !renderOneWay(self, dir + "/" + bName, b)) {
+    std::fprintf(stderr, "a rendering failed\n");
+    return false;
+  }
+  return true;
+}
+
+bool readBoth(const std::string& a, const std::string& b, const char* state, Picture& pa, Picture& pb) {
+  if (readPicture(a + "/" + state + ".ppm", pa) && readPicture(b + "/" + state + ".ppm", pb)) return true;
+  std::fprintf(stderr, "%s: a picture is missing\n", state);
+  return false;
+}
+
+int compare(const std::string& self, const std::string& dir) {
+  const std::string literalDir = dir + "/immediate", batchedDir = dir + "/batched";
+  if (!renderBoth(self, dir, Way::literal, "immediate", Way::batched, "batched")) return 1;
+  bool ok = true;
+  printHeader();
+  for (const State& s : kStates) {
+    Picture literal, batched;
+    if (!readBoth(literalDir, batchedDir, s.name, literal, batched)) return 1;
+    const Verdict v = judge(literal, batched, s.hillEdgeOn);
+    ok = ok && v.good;
+    printVerdict(s.name, v);
+  }
+  printRule();
+  return ok ? 0 : 1;
+}
+
+// The window's pictures are the reference the render's must match; a
+// picture of nothing, or of the wrong state, must not pass the rule.
+int compareOffscreen(const std::string& self, const std::string& dir) {
+  const std::string windowDir = dir + "/window", offscreenDir = dir + "/offscreen";
+  if (!renderBoth(self, dir, Way::batched, "window", Way::offscreen, "offscreen")) return 1;
+  bool ok = true;
+  printHeader();
+  for (const State& s : kStates) {
+    if (std::strncmp(s.name, "key_", 4) == 0) continue;
+    Picture window, offscreen;
+    if (!readBoth(windowDir, offscreenDir, s.name, window, offscreen)) return 1;
+    const Verdict v = judge(window, offscreen, false);
+    ok = ok && v.good;
+    printVerdict(s.name, v);
+  }
+  Picture full, offscreenFull, offscreenEmpty;
+  if (!readBoth(windowDir, offscreenDir, "full_row", full, offscreenFull) ||
+      !readPicture(offscreenDir + "/empty.ppm", offscreenEmpty))
+    return 1;
+  const Picture black(full.size(), 0);
+  const Verdict againstBlack = judge(full, black, false);
+  const Verdict againstEmpty = judge(full, offscreenEmpty, false);
+  printVerdict("full_row against black", againstBlack);
+  printVerdict("full_row against empty", againstEmpty);
+  printRule();
+  if (againstBlack.good || againstEmpty.good) {
+    std::fprintf(stderr, "the rule takes a black or an empty picture for the full row\n");
+    ok = false;
+  }
   return ok ? 0 : 1;
 }
 
@@ -274,8 +393,10 @@ int compare(const std::string& self, const std::string& dir) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--render") == 0) return render(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--render-offscreen") == 0) return renderOffscreen(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--offscreen") == 0) return compareOffscreen("/proc/self/exe", argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: same_pictures DIR\n");
+    std::fprintf(stderr, "usage: same_pictures [--offscreen] DIR\n");
     return 2;
   }
   return compare("/proc/self/exe", argv[1]);

@@ -28,6 +28,14 @@
 //   wav_probe FILE fall FROM W DB       seconds from FROM until the RMS of a
 //                                       window of W seconds is DB below the
 //                                       window's at FROM, left channel
+//   wav_probe FILE levels OTHER         the level of each whole second from the
+//                                       onset, left channel, in dB of full
+//                                       scale, against OTHER's from its own
+//                                       onset: the seconds both hold above
+//                                       -40 dBFS, the largest difference
+//                                       there, the median difference, the
+//                                       share within 1 dB, and the loudest
+//                                       second's level
 //   wav_probe FILE range                the largest |sample|; the frames with a
 //                                       sample that is not finite, or beyond
 //                                       full scale (±1.0); the seconds that
@@ -288,7 +296,8 @@ double windowRms(const std::vector<double>& x, std::size_t from, std::size_t wid
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) die("usage: wav_probe FILE info|onset|rms|tones|peaks|maxdiff|rise|match|complete|loudest|range ...");
+  if (argc < 3)
+    die("usage: wav_probe FILE info|onset|rms|tones|peaks|maxdiff|rise|match|complete|loudest|levels|range ...");
   std::string what = argv[2];
   if (what == "complete") {
     readWav(argv[1]);
@@ -475,6 +484,45 @@ int main(int argc, char** argv) {
       }
     }
     std::cout << "fall_seconds " << seconds << "\n";
+  } else if (what == "levels" && argc == 4) {
+    const Wav other = readWav(argv[3]);
+    if (other.rate != wav.rate) die("the two differ in rate");
+    const long a = onsetFrame(wav), b = onsetFrame(other);
+    if (a < 0 || b < 0) die("no onset to align on");
+    const double quiet = -40.0;
+    auto decibels = [&](const Wav& w, std::size_t from) {
+      double sum = 0.0;
+      for (std::size_t f = from; f < from + w.rate; ++f) sum += w.samples[0][f] * w.samples[0][f];
+      const double rms = std::sqrt(sum / w.rate);
+      return rms > 0.0 ? 20.0 * std::log10(rms) : -400.0;
+    };
+    std::size_t seconds = 0, compared = 0;
+    double most = 0.0, loudest = -400.0, worstAt = -1.0;
+    std::vector<double> differences;
+    for (std::size_t s = 0;; ++s) {
+      const std::size_t fa = a + s * wav.rate, fb = b + s * other.rate;
+      if (fa + wav.rate > wav.frames() || fb + other.rate > other.frames()) break;
+      ++seconds;
+      const double da = decibels(wav, fa), db = decibels(other, fb);
+      loudest = std::fmax(loudest, std::fmax(da, db));
+      if (da <= quiet || db <= quiet) continue;
+      ++compared;
+      differences.push_back(std::fabs(da - db));
+      if (std::fabs(da - db) > most) {
+        most = std::fabs(da - db);
+        worstAt = static_cast<double>(s);
+      }
+    }
+    std::sort(differences.begin(), differences.end());
+    const double median = differences.empty() ? 0.0 : differences[differences.size() / 2];
+    const double within = differences.empty() ? 0.0
+                                               : static_cast<double>(std::upper_bound(differences.begin(),
+                                                                                      differences.end(), 1.0) -
+                                                                     differences.begin()) /
+                                                     differences.size();
+    std::cout << "seconds " << seconds << "\ncompared " << compared << "\nmost_db " << most << "\nworst_second "
+              << worstAt << "\nmedian_db " << median << "\nwithin_1db " << within << "\nloudest_db " << loudest
+              << "\n";
   } else if (what == "range") {
     // Frames with any channel out of range; a second is a run of rate frames
     // from the start.

@@ -36,3 +36,13 @@ head -c -100 "$E2E_WORK/tone.wav" >"$E2E_WORK/cut.wav"
 "$E2E_PROBE" "$E2E_WORK/cut.wav" complete >"$E2E_WORK/cut.txt" || e2e_fail "complete"
 e2e_check "$(e2e_value "$E2E_WORK/complete.txt" complete) == 1" "a whole file is taken for cut"
 e2e_check "$(e2e_value "$E2E_WORK/cut.txt" complete) == 0" "a cut file is taken for whole"
+
+# Levels second by second: the tone against itself 10 ms later (the same
+# levels), and against the tone at half its amplitude (6 dB apart).
+sox -D "$E2E_WORK/tone.wav" "$E2E_WORK/half.wav" vol 0.5 2>/dev/null || e2e_fail "sox cannot make the quieter tone"
+"$E2E_PROBE" "$E2E_WORK/tone.wav" levels "$E2E_WORK/later.wav" >"$E2E_WORK/levels.txt" || e2e_fail "levels"
+"$E2E_PROBE" "$E2E_WORK/tone.wav" levels "$E2E_WORK/half.wav" >"$E2E_WORK/halflevels.txt" || e2e_fail "levels"
+e2e_check "$(e2e_value "$E2E_WORK/levels.txt" compared) == 1" "the tone's whole second is not compared"
+e2e_check "$(e2e_value "$E2E_WORK/levels.txt" most_db) < 0.01" "the same sound differs in level"
+e2e_check "$(e2e_value "$E2E_WORK/halflevels.txt" most_db) > 6 && $(e2e_value "$E2E_WORK/halflevels.txt" most_db) < 6.1" \
+  "half the amplitude is not 6 dB less"

@@ -25,14 +25,16 @@ using Message = std::vector<unsigned char>;
 struct Received {
   std::mutex lock;
   std::vector<Message> messages;
-  bool nonNullUserData = false;
+  // Every user data pointer the callback was handed, each once.
+  std::vector<void*> userData;
 };
 Received received;
 
 void recordMessage(double, std::vector<unsigned char>* message, void* userData) {
   std::lock_guard<std::mutex> hold(received.lock);
   received.messages.push_back(*message);
-  if (userData != nullptr) received.nonNullUserData = true;
+  if (std::find(received.userData.begin(), received.userData.end(), userData) == received.userData.end())
+    received.userData.push_back(userData);
 }
 
 std::vector<Message> receivedSoFar() {
@@ -85,7 +87,7 @@ class MyMidiTest : public ::testing::Test {
   void SetUp() override {
     std::lock_guard<std::mutex> hold(received.lock);
     received.messages.clear();
-    received.nonNullUserData = false;
+    received.userData.clear();
   }
 
   RtMidiOut& addSource(const Source& source) {
@@ -94,15 +96,16 @@ class MyMidiTest : public ::testing::Test {
     return *outs.back();
   }
 
-  // Starts the input and returns what it wrote on standard error.
+  // Starts the input, its callback handed &marker, and returns what it
+  // wrote on standard error.
   std::string startInput(MyMidi& midi) {
-    int marker = 0;
     ::testing::internal::CaptureStderr();
     midi.start(recordMessage, &marker);
     return ::testing::internal::GetCapturedStderr();
   }
 
   std::vector<std::unique_ptr<RtMidiOut>> outs;
+  int marker = 0;
 };
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -152,7 +155,7 @@ TEST_P(MyMidiPortChoice, ListsAllAndListensToTheChosenSourceAlone) {
   ASSERT_TRUE(awaitMessage(last)) << "nothing arrived from " << names[c.opened];
   EXPECT_THAT(receivedSoFar(), ::testing::ElementsAre(mine, last));
   std::lock_guard<std::mutex> hold(received.lock);
-  EXPECT_FALSE(received.nonNullUserData);
+  EXPECT_EQ(received.userData, std::vector<void*>{&marker}) << "the callback is handed the user data it was given";
 }
 
 const Source kThrough0{"Midi Through", "Midi Through Port-0"};
@@ -185,7 +188,8 @@ TEST_F(MyMidiTest, OpensTheFirstSourceWhoseNameHoldsTheText) {
   EXPECT_THAT(receivedSoFar(), ::testing::ElementsAre(betaNote));
 }
 
-// Once close returns nothing more arrives; open takes the exact name only.
+// Once close returns nothing more arrives; open takes the exact name only,
+// and keeps the callback's user data.
 TEST_F(MyMidiTest, CloseStopsTheMessagesAndOpenTakesAnExactName) {
   RtMidiOut& keys = addSource({"keys", "out"});
   MyMidi midi;
@@ -204,6 +208,9 @@ TEST_F(MyMidiTest, CloseStopsTheMessagesAndOpenTakesAnExactName) {
   ASSERT_TRUE(midi.open("jack", "keys:out"));
   EXPECT_EQ(midi.sourceName(), "keys:out");
   ASSERT_TRUE(awaitListening(keys));
+  // The port opened again hands its callback what start was given.
+  std::lock_guard<std::mutex> hold(received.lock);
+  EXPECT_EQ(received.userData, std::vector<void*>{&marker});
 }
 
 TEST_F(MyMidiTest, WaitingWithoutASourceOpensNothing) {

@@ -65,6 +65,35 @@ TEST_F(Window, ReshapeSetsViewportProjectionAndTheBaseLookAt) {
   EXPECT_NEAR(glrec::modelview()[0], 1.0, 1e-6);
 }
 
+// The render's pictures hold all of the window's 4:3 view: as wide or
+// wider, at the window's 45 degrees; narrower, with the field widened so
+// the view's width still fits, its height drawn the same on the screen.
+TEST_F(Window, EverySizeKeepsTheWindowsFraming) {
+  struct Case {
+    int width, height;
+    double fieldOfView;
+  };
+  const double portrait = 2.0 * std::atan(std::tan(22.5 * M_PI / 180.0) * (4.0 / 3.0) / (1080.0 / 1920.0));
+  const Case cases[] = {{1000, 750, 45.0},  {1920, 1080, 45.0},  {640, 480, 45.0}, {7680, 2, 45.0},
+                        {750, 750, 2.0 * std::atan(std::tan(22.5 * M_PI / 180.0) * 4.0 / 3.0) * 180.0 / M_PI},
+                        {1080, 1920, portrait * 180.0 / M_PI}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_NEAR(fieldOfViewKeepingFraming(c.width, c.height), c.fieldOfView, 1e-9);
+    // The window's horizontal half-angle fits within the picture's.
+    const double half = fieldOfViewKeepingFraming(c.width, c.height) / 2.0 * M_PI / 180.0;
+    const double aspect = static_cast<double>(c.width) / c.height;
+    EXPECT_GE(std::tan(half) * aspect + 1e-12, std::tan(22.5 * M_PI / 180.0) * 4.0 / 3.0);
+    EXPECT_GE(std::tan(half) + 1e-12, std::tan(22.5 * M_PI / 180.0));
+  }
+  glrec::reset();
+  setView(1080, 1920, fieldOfViewKeepingFraming(1080, 1920));
+  const auto persp = glrec::callsNamed("gluPerspective");
+  ASSERT_EQ(persp.size(), 1u);
+  EXPECT_NEAR(persp[0].args[0], portrait * 180.0 / M_PI, 1e-9);
+  EXPECT_NEAR(persp[0].args[1], 1080.0 / 1920.0, 1e-6);
+}
+
 TEST_F(Window, ReshapeToNoHeightKeepsAFiniteProjection) {
   reshapeFunc(800, 0);
   for (double v : glrec::projection()) EXPECT_TRUE(std::isfinite(v));

@@ -1,0 +1,47 @@
+// The files a render makes: the film and its sound beside it, each first
+// written under a temporary name in the same folder (so the rename at the
+// end stays within one file system) and given its own name only once it is
+// whole. Until then nothing is left under either name: a failed or stopped
+// render removes what it wrote.
+//
+// Threads: made and committed on the rendering thread; removeParts() may
+// also run from the way out, on another, at any moment.
+#pragma once
+
+#include <string>
+
+// The sound's name for a film's: its extension, if it has one, replaced by
+// ".wav" ("song.mp4" gives "song.wav", "take" gives "take.wav").
+std::string soundFileFor(const std::string& film);
+
+class FilmFiles {
+ public:
+  // Names the temporary files after the film and `tag` (the process id).
+  FilmFiles(const std::string& film, long tag);
+
+  const std::string& film() const { return filmName; }
+  const std::string& sound() const { return soundName; }
+  // The pictures alone, the sound as the film has it (AAC), the sound as
+  // the piece made it (WAV), and the film, while they are written.
+  const std::string& videoPart() const { return videoName; }
+  const std::string& audioPart() const { return audioName; }
+  const std::string& soundPart() const { return soundPartName; }
+  const std::string& filmPart() const { return filmPartName; }
+
+  // Creates the first temporary file, which tells whether the folder can be
+  // written. Throws a StartupError, status 1, with one line naming the film.
+  void claim();
+  // Gives the sound and the film their names and removes the pictures'
+  // and the AAC sound's files. Throws a StartupError as claim() does.
+  void commit();
+  // Removes every temporary file there is.
+  void removeParts() const;
+
+ private:
+  std::string filmName;
+  std::string soundName;
+  std::string videoName;
+  std::string audioName;
+  std::string soundPartName;
+  std::string filmPartName;
+};

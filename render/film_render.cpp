@@ -1,0 +1,320 @@
+#include "render/film_render.h"
+
+#include <GL/gl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "app/frame.h"
+#include "app/globals.h"
+#include "app/growth_control.h"
+#include "app/midi_source.h"
+#include "app/options.h"
+#include "app/piece_files.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
+#include "app/virtual_time.h"
+#include "app/voices.h"
+#include "core/clock.h"
+#include "core/failure.h"
+#include "core/scene_random.h"
+#include "render/egl_context.h"
+#include "render/ffmpeg_pipe.h"
+#include "render/film_files.h"
+#include "render/film_timeline.h"
+#include "render/frame_readback.h"
+#include "render/progress.h"
+#include "render/frame_shipper.h"
+#include "sound/audio_callback.h"
+#include "sound/recorder.h"
+#include "tree/tree.h"
+
+namespace {
+
+// The stream's block: the live piece asks for 512 frames a period.
+constexpr unsigned kBlockFrames = 512;
+constexpr const char* kFfmpeg = "ffmpeg";
+
+// Wall seconds spent in each part of the work, for the closing line.
+struct Spent {
+  double drawing = 0.0;   // the frame's calls
+  double readback = 0.0;  // the wait for GL to finish the picture, and the read
+  double colours = 0.0;   // the film's colours made from the picture, on the shipper's thread
+  double encoding = 0.0;  // waiting for ffmpeg: a pipe full, then the finish
+  double sound = 0.0;
+
+  // The seconds since `since`, which moves on to now.
+  static double lap(double& since) {
+    const double now = steadySeconds();
+    const double spent = now - since;
+    since = now;
+    return spent;
+  }
+};
+
+// A tree the last frame finished is reported (its number on a line of its
+// own) by the next frame, which hands on to the next tree.
+bool frameReportsATree() {
+  const int n = numTrees.load(std::memory_order_acquire);
+  const int current = currTree.load();
+  return current < n && trees[current]->isDone();
+}
+
+std::string percent(double part, double whole) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.0f%%", whole > 0.0 ? 100.0 * part / whole : 0.0);
+  return text;
+}
+
+[[noreturn]] void ffmpegFailed(const char* doing, int status, const FfmpegPipe& ffmpeg) {
+  const std::string words = ffmpeg.lastWords();
+  throw StartupError(std::string("arborvance: ffmpeg failed ") + doing + " (status " + std::to_string(status) +
+                     ")" + (words.empty() ? "" : ": " + words) + "\n");
+}
+
+// The sound: each block mixed by the stream's own callback and kept, up to
+// the film's length, in the WAV file and in the pipe to the sound's
+// encoder, which makes the film's AAC while the pictures are drawn.
+class FilmSound {
+ public:
+  FilmSound(std::unique_ptr<FrameSink> sink, FfmpegPipe& encoder, std::uint64_t samples, Spent& spent)
+      : recorder(std::move(sink)), encoder(encoder), samplesLeft(samples), spent(spent), block(2 * kBlockFrames),
+        samples(2 * kBlockFrames) {}
+
+  void mix(double streamTime) {
+    double t = steadySeconds();
+    audioCallback(block.data(), nullptr, kBlockFrames, streamTime, 0, nullptr);
+    const std::uint64_t keep = std::min<std::uint64_t>(kBlockFrames, samplesLeft);
+    recorder.push(block.data(), static_cast<unsigned>(keep));
+    recorder.drain();
+    samplesLeft -= keep;
+    // The same 32-bit floats the WAV file holds.
+    for (std::size_t i = 0; i < 2 * keep; ++i) samples[i] = static_cast<float>(block[i]);
+    spent.sound += Spent::lap(t);
+    if (!encoder.write(samples.data(), 2 * keep * sizeof(float))) ffmpegFailed("on the sound", encoder.finish(), encoder);
+    spent.encoding += Spent::lap(t);
+  }
+
+  // Closes the file; throws a StartupError if it could not be written.
+  void finish(const std::string& name) {
+    recorder.stop();
+    if (!recorder.failure().empty())
+      throw StartupError("arborvance: cannot write the sound " + name + ": " + recorder.failure() + "\n");
+  }
+
+ private:
+  Recorder recorder;
+  FfmpegPipe& encoder;
+  std::uint64_t samplesLeft;
+  Spent& spent;
+  std::vector<double> block;
+  std::vector<float> samples;
+};
+
+// The pictures: each frame drawn, then read back and handed on to ffmpeg
+// (render/frame_shipper.h) only once the sound up to the next frame is
+// mixed, so GL's threads finish the picture while this one mixes. The
+// frame's calls read the piece's state as they are made: what the sound's
+// steps change after them is not in the picture.
+class FilmPictures {
+ public:
+  FilmPictures(FrameReadback& frames, FrameShipper& shipper, FfmpegPipe& encoder, Spent& spent)
+      : frames(frames), shipper(shipper), encoder(encoder), spent(spent) {}
+
+  void draw(int motionSteps) {
+    double t = steadySeconds();
+    composeFrame(motionSteps);
+    glFlush();
+    spent.drawing += Spent::lap(t);
+    drawn = true;
+  }
+
+  // The frame drawn last, if it has not gone yet.
+  void ship() {
+    if (!drawn) return;
+    drawn = false;
+    double t = steadySeconds();
+    unsigned char* slot = shipper.freeSlot();
+    if (slot == nullptr) ffmpegFailed("on the pictures", encoder.finish(), encoder);
+    spent.encoding += Spent::lap(t);
+    frames.readRgba(slot);
+    shipper.send();
+    spent.readback += Spent::lap(t);
+  }
+
+ private:
+  FrameReadback& frames;
+  FrameShipper& shipper;
+  FfmpegPipe& encoder;
+  Spent& spent;
+  bool drawn = false;
+};
+
+// The piece's own start-up steps, as main takes them, less the window,
+// the stream and the port.
+void makePiece(const Options& options) {
+  const PieceFiles found = findPieceFiles(std::getenv("ARBORVANCE_DATA"), programPath());
+  makeVoices(found.sounds, options.sampleRate);
+  if (options.seed) {
+    // The voices' granulators seed rand() from the clock as they are made:
+    // seeded again now, their grains repeat from render to render.
+    std::srand(*options.seed);
+    seedScene(*options.seed);
+  }
+  setListenChannel(options.channel);
+  plantTrees();
+  uploadClouds();
+  uploadGrassFrom(found.grass);
+  glDisable(GL_TEXTURE_2D);  // off between frames: each textured piece turns it on
+}
+
+class FilmRender {
+ public:
+  FilmRender(const Options& chosen, FilmFiles& made) : options(chosen), files(made) {}
+
+  void run() {
+    const double started = steadySeconds();
+    VirtualTime time;
+    // Whatever reads the piece's clock reads the film's time.
+    const ClockInPlace inPlace(time.clock());
+    const std::unique_ptr<MidiFilePlayer> file = loadMidiFile(options, nullptr, time.clock());
+    files.claim();
+    std::unique_ptr<FrameSink> wav = openSound();
+
+    EglContext gl;
+    FrameReadback frames(options.width, options.height);
+    setFilmScene(options.width, options.height);
+    makePiece(options);
+
+    SchedulePlayback playback(file->schedule(), false, 0.0);
+    time.play(&playback, midiCallback, nullptr);
+    const double seconds = file->schedule().length + options.tail;
+    const FilmLength length = filmLength(seconds, options.fps, options.sampleRate, kBlockFrames);
+
+    FfmpegPipe encoder(kFfmpeg, encodeArguments(options.width, options.height, options.fps, files.videoPart()), true);
+    const Running encoding(running[0], encoder);
+    FfmpegPipe soundEncoder(kFfmpeg, soundArguments(options.sampleRate, files.audioPart()), true);
+    const Running soundEncoding(running[1], soundEncoder);
+    Spent spent;
+    FilmSound sound(std::move(wav), soundEncoder, length.samples, spent);
+    FrameShipper shipper(options.width, options.height, encoder);
+    FilmPictures pictures(frames, shipper, encoder, spent);
+    ProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
+
+    FilmTimeline timeline(length, options.fps, options.sampleRate, kBlockFrames);
+    for (FilmTimeline::Step step = timeline.next(); step.kind != FilmTimeline::Kind::end; step = timeline.next()) {
+      time.advanceTo(step.seconds);
+      if (step.kind == FilmTimeline::Kind::block) {
+        sound.mix(step.seconds);
+        continue;
+      }
+      pictures.ship();
+      if (step.index > 0)
+        bar.update({step.index, length.frames, static_cast<double>(step.index) / options.fps, steadySeconds() - started});
+      if (frameReportsATree()) bar.clear();
+      pictures.draw(time.takeMotionSteps());
+    }
+    pictures.ship();
+    bar.update({length.frames, length.frames, static_cast<double>(length.frames) / options.fps, steadySeconds() - started});
+
+    double t = steadySeconds();
+    sound.finish(files.sound());
+    if (!shipper.finish()) ffmpegFailed("on the pictures", encoder.finish(), encoder);
+    spent.encoding += Spent::lap(t);
+
+    spent.colours = shipper.colourSeconds();
+    const int encoded = encoder.finish();
+    if (encoded != 0) ffmpegFailed("on the pictures", encoded, encoder);
+    const int soundEncoded = soundEncoder.finish();
+    if (soundEncoded != 0) ffmpegFailed("on the sound", soundEncoded, soundEncoder);
+    FfmpegPipe mux(kFfmpeg, muxArguments(files.videoPart(), files.audioPart(), files.filmPart()), false);
+    const Running muxing(running[0], mux);
+    const int muxed = mux.finish();
+    if (muxed != 0) ffmpegFailed("putting the sound to the pictures", muxed, mux);
+    spent.encoding += Spent::lap(t);
+    files.commit();
+
+    const double wall = steadySeconds() - started;
+    const double film = static_cast<double>(length.frames) / options.fps;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "arborvance: rendered %llu frames, %.2f s of film in %.1f s (%.2fx real time; drawing %s, "
+                  "read-back %s, sound %s, waiting for the encoder %s; beside them, colours %s): %s and %s",
+                  static_cast<unsigned long long>(length.frames), film, wall, film / wall,
+                  percent(spent.drawing, wall).c_str(), percent(spent.readback, wall).c_str(),
+                  percent(spent.sound, wall).c_str(), percent(spent.encoding, wall).c_str(),
+                  percent(spent.colours, wall).c_str(), files.film().c_str(), files.sound().c_str());
+    bar.finish(line);
+  }
+
+  // The way out, from another thread: ffmpeg ended, the parts removed.
+  // By the process id alone: the pipe itself belongs to the rendering
+  // thread, which may be leaving it behind at this very moment.
+  void abandon() {
+    for (std::atomic<pid_t>& slot : running) {
+      const pid_t ffmpeg = slot.exchange(-1);
+      if (ffmpeg > 0) kill(ffmpeg, SIGKILL);
+    }
+    files.removeParts();
+  }
+
+ private:
+  // The ffmpeg that runs, for as long as its pipe lives.
+  struct Running {
+    Running(std::atomic<pid_t>& slot, const FfmpegPipe& ffmpeg) : slot(slot) { slot.store(ffmpeg.pid()); }
+    ~Running() { slot.store(-1); }
+    std::atomic<pid_t>& slot;
+  };
+
+  // The piece's clock for as long as the render runs.
+  struct ClockInPlace {
+    explicit ClockInPlace(Clock& clock) { usePieceClock(&clock); }
+    ~ClockInPlace() { usePieceClock(nullptr); }
+  };
+
+  std::unique_ptr<FrameSink> openSound() {
+    try {
+      return openWavSink(files.soundPart(), options.sampleRate);
+    } catch (const std::runtime_error& error) {
+      throw StartupError("arborvance: cannot write the sound " + files.sound() + ": " + error.what() + "\n");
+    }
+  }
+
+  const Options& options;
+  FilmFiles& files;
+  // The ffmpegs that run now (pictures or the final one, and sound), for
+  // the way out to end.
+  std::atomic<pid_t> running[2] = {-1, -1};
+};
+
+}  // namespace
+
+int renderFilm(const Options& options) {
+  // ffmpeg ending early must show as a failed write, not end the render.
+  signal(SIGPIPE, SIG_IGN);
+  FilmFiles files(options.render, static_cast<long>(getpid()));
+  FilmRender render(options, files);
+  addShutdownStep([&render] { render.abandon(); });
+  try {
+    render.run();
+  } catch (const StartupError& error) {
+    render.abandon();
+    error.print();
+    // Every failure of a render is one: the grass image's own status (0)
+    // is the live piece's old contract with its window.
+    return error.status() == 0 ? 1 : error.status();
+  } catch (const std::exception& error) {
+    // What no step foresaw (no memory for a frame, no thread): still one line.
+    render.abandon();
+    std::fprintf(stderr, "arborvance: the render failed: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,68 @@
+#include "render/frame_shipper.h"
+
+#include "core/clock.h"
+#include "render/ffmpeg_pipe.h"
+#include "render/yuv_convert.h"
+
+FrameShipper::FrameShipper(int w, int h, FfmpegPipe& pipe)
+    : width(w), height(h), encoder(pipe), yuv(yuv420Bytes(w, h)) {
+  for (std::vector<unsigned char>& slot : slots) slot.resize(static_cast<std::size_t>(w) * h * 4);
+  thread = std::thread(&FrameShipper::run, this);
+}
+
+FrameShipper::~FrameShipper() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ending = true;
+  }
+  changed.notify_all();
+  thread.join();
+}
+
+unsigned char* FrameShipper::freeSlot() {
+  std::unique_lock<std::mutex> lock(mutex);
+  // Slot handed % 2 is free once the frame two before it is written.
+  changed.wait(lock, [this] { return failed || handed - written < 2; });
+  return failed ? nullptr : slots[handed % 2].data();
+}
+
+void FrameShipper::send() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++handed;
+  }
+  changed.notify_all();
+}
+
+bool FrameShipper::finish() {
+  std::unique_lock<std::mutex> lock(mutex);
+  changed.wait(lock, [this] { return failed || written == handed; });
+  return !failed;
+}
+
+void FrameShipper::run() {
+  for (;;) {
+    unsigned long long next;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [this] { return ending || (!failed && written < handed); });
+      if (ending) return;
+      next = written;
+    }
+    double t = steadySeconds();
+    rgbaToYuv420(slots[next % 2].data(), width, height, yuv.data());
+    const double converted = steadySeconds();
+    colouring += converted - t;
+    const bool ok = encoder.write(yuv.data(), yuv.size());
+    writing += steadySeconds() - converted;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (ok) {
+        ++written;
+      } else {
+        failed = true;
+      }
+    }
+    changed.notify_all();
+  }
+}

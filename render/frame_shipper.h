@@ -1,0 +1,65 @@
+// The pictures on their way to ffmpeg: the rendering thread reads each
+// picture back into a free slot and hands it on; a thread of the
+// shipper's own turns it into the film's colours (render/yuv_convert.h)
+// and writes it into ffmpeg's pipe, in the order handed, while the
+// rendering thread goes on with the sound and the next picture. It holds
+// the piece's state in no way, so it changes nothing the film shows: the
+// frames go out as they came, whenever it runs.
+//
+// Threads: the rendering thread calls everything; the shipper's thread
+// only converts and writes. Two slots, each owned by one side at a time,
+// handed over under a mutex: the rendering thread waits for a free slot
+// while ffmpeg is behind, so no frame is dropped and memory stays two
+// pictures.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class FfmpegPipe;
+
+class FrameShipper {
+ public:
+  FrameShipper(int width, int height, FfmpegPipe& encoder);
+  ~FrameShipper();  // stops the thread; what it had not written is lost
+  FrameShipper(const FrameShipper&) = delete;
+  FrameShipper& operator=(const FrameShipper&) = delete;
+
+  // A slot for the next picture's RGBA bytes, once one is free; null once
+  // a write has failed (ffmpeg ended).
+  unsigned char* freeSlot();
+  // Hands the slot freeSlot() gave to the shipper.
+  void send();
+  // Waits until every frame handed is written. False if a write failed.
+  bool finish();
+
+  // Seconds the shipper's thread spent on the colours and on writing, the
+  // latter mostly waiting for ffmpeg to read; finish() must have returned.
+  double colourSeconds() const { return colouring; }
+  double writeSeconds() const { return writing; }
+
+ private:
+  void run();
+
+  int width;
+  int height;
+  FfmpegPipe& encoder;
+  std::vector<unsigned char> slots[2];
+  std::vector<unsigned char> yuv;  // the shipper's own
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  // Guarded by mutex: how many frames were handed and how many written,
+  // whether a write failed, and whether the thread should end.
+  unsigned long long handed = 0;
+  unsigned long long written = 0;
+  bool failed = false;
+  bool ending = false;
+
+  double colouring = 0.0;  // the shipper's thread's own until finish()
+  double writing = 0.0;
+  std::thread thread;
+};

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# --render with no display, sound server or MIDI port: the command lines it
+# refuses (status 2, one line and the usage), the failures it meets (status
+# 1, one line naming the cause), each leaving nothing under the film's or
+# the sound's name and no temporary file beside them, a stop signal in the
+# middle that does the same, and a short film made whole.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/midi_file_writer.sh"
+e2e_args "$@"
+work=$E2E_WORK
+out=$work/out
+mkdir -p "$out"
+# No server of any kind: whatever the render needs, it must not be these.
+unset DISPLAY JACK_DEFAULT_SERVER
+
+# Two chords of three notes, 2 s long in all.
+midi_file 0 480 "$work/song.mid" "$(midi_track 0 '90 3c 5a' 0 '40 5a' 0 '43 5a' 960 '80 3c 00' 0 '40 00' 0 '43 00' \
+  0 '90 3e 5a' 0 '41 5a' 0 '45 5a' 960 '80 3e 00' 0 '41 00' 0 '45 00' 0 'ff 2f 00')"
+
+# render STATUS OPTION...: runs it from the sound folder; its output in
+# $work/render.out and render.err.
+render() {
+  local status=$1
+  shift
+  (cd "$E2E_SOUNDS" && exec "$E2E_PIECE" "$@") >"$work/render.out" 2>"$work/render.err"
+  E2E_STATUS=$?
+  [ "$E2E_STATUS" -eq "$status" ] || e2e_fail "$*: status $E2E_STATUS, not $status: $(cat "$work/render.err")"
+}
+# The folder holds nothing: no film, no sound, no part of either.
+nothing_left() {
+  [ -z "$(ls -A "$out")" ] || e2e_fail "$1: left $(ls -A "$out" | tr '\n' ' ')"
+}
+# The one line of a failure: the error, and at most the line that told the
+# file's length before it.
+one_line() {
+  local lines
+  lines=$(grep -v '^MIDI file: ' "$work/render.err")
+  [ "$(wc -l <<<"$lines")" -eq 1 ] && [ -n "$lines" ] || e2e_fail "$1: not one line: $(cat "$work/render.err")"
+  grep -qE "$2" <<<"$lines" || e2e_fail "$1: '$lines' does not say '$2'"
+  e2e_log "pass: $1 -> $E2E_STATUS, $lines"
+}
+
+# Usage errors: one line, then the usage.
+film=$out/film.mp4
+while IFS='|' read -r what args; do
+  [ -n "$what" ] || continue
+  # shellcheck disable=SC2086
+  render 2 $args
+  head -n 1 "$work/render.err" | grep -q '^arborvance: ' || e2e_fail "$what: $(head -n 1 "$work/render.err")"
+  grep -q '^Usage:' "$work/render.err" || e2e_fail "$what: no usage"
+  nothing_left "$what"
+  e2e_log "pass: $what -> 2, $(head -n 1 "$work/render.err")"
+done <<TABLE
+no MIDI file|--render $film
+with --midi|--render $film --midi-file $work/song.mid --midi x
+with --audio-device|--render $film --midi-file $work/song.mid --audio-device 0
+with --fullscreen|--render $film --midi-file $work/song.mid --fullscreen
+with --record|--render $film --midi-file $work/song.mid --record $out/a.wav
+with --record-midi|--render $film --midi-file $work/song.mid --record-midi $out/t.mid
+with --wait-for-midi|--render $film --midi-file $work/song.mid --wait-for-midi
+with --loop|--render $film --midi-file $work/song.mid --loop
+with --max-fps|--render $film --midi-file $work/song.mid --max-fps 30
+with --list|--render $film --midi-file $work/song.mid --list
+an odd width|--render $film --midi-file $work/song.mid --size 1001x750
+an odd height|--render $film --midi-file $work/song.mid --size 1000x749
+a film named as its sound|--render $out/film.wav --midi-file $work/song.mid
+--size without --render|--midi-file $work/song.mid --size 640x480
+TABLE
+
+# Failures: one line naming the cause, status 1.
+render 1 --render "$film" --midi-file "$work/missing.mid"
+one_line "a missing MIDI file" "^arborvance: cannot play the MIDI file $work/missing.mid: "
+nothing_left "a missing MIDI file"
+printf 'not a MIDI file\n' >"$work/text.mid"
+render 1 --render "$film" --midi-file "$work/text.mid"
+one_line "a damaged MIDI file" "^arborvance: cannot play the MIDI file $work/text.mid: "
+render 1 --render "$out/no/such/folder/film.mp4" --midi-file "$work/song.mid"
+one_line "a folder that is not there" "^arborvance: cannot write the film $out/no/such/folder/film.mp4: No such file"
+render 1 --render "$work/song.mid/film.mp4" --midi-file "$work/song.mid"
+one_line "a file for a folder" "^arborvance: cannot write the film $work/song.mid/film.mp4: Not a directory"
+PATH=/nonexistent render 1 --render "$film" --midi-file "$work/song.mid" --size 64x48
+one_line "no ffmpeg" "^arborvance: cannot start ffmpeg: No such file or directory"
+nothing_left "no ffmpeg"
+# An ffmpeg that ends at once, as one without libx264 would.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "Unknown encoder '"'"'libx264'"'"'" >&2\nexit 1\n' >"$work/bin/ffmpeg"
+chmod +x "$work/bin/ffmpeg"
+PATH=$work/bin:$PATH render 1 --render "$film" --midi-file "$work/song.mid" --size 64x48
+one_line "an ffmpeg that ends early" "^arborvance: ffmpeg failed on the (pictures|sound) \(status 1\): Unknown encoder 'libx264'$"
+nothing_left "an ffmpeg that ends early"
+render 1 --render "$film" --midi-file "$work/song.mid" --size 7682x4320
+one_line "a film too wide" "^arborvance: cannot render at 7682x4320: the largest film is 7680x4320$"
+nothing_left "a film too wide"
+# No EGL driver to be found: the vendor library EGL is told to load is not there.
+__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json render 1 --render "$film" --midi-file "$work/song.mid" --size 64x48
+one_line "no EGL" "^arborvance: cannot render without a display: "
+nothing_left "no EGL"
+
+# A short film made whole: the film, the sound beside it, nothing else.
+render 0 --render "$film" --midi-file "$work/song.mid" --size 320x240 --fps 25 --tail 1 --seed 4
+[ "$(ls -A "$out" | sort | tr '\n' ' ')" = "film.mp4 film.wav " ] || e2e_fail "a film leaves $(ls -A "$out")"
+grep -q '^arborvance: rendered 75 frames, 3.00 s of film in ' "$work/render.err" ||
+  e2e_fail "no closing line: $(tail -n 1 "$work/render.err")"
+# Not on a terminal: plain lines, no redrawing.
+grep -q $'\r' "$work/render.err" && e2e_fail "the progress redraws a line that is not on a terminal"
+e2e_log "pass: $(tail -n 1 "$work/render.err")"
+rm -f "$out"/*
+
+# Ctrl-C in the middle: ffmpeg ended, nothing left, the signal's status.
+(cd "$E2E_SOUNDS" && exec env --default-signal=INT "$E2E_PIECE" --render "$film" --midi-file "$work/song.mid" \
+  --size 1920x1080 --fps 60 --tail 60) >"$work/render.out" 2>"$work/render.err" &
+pid=$!
+E2E_PIDS+=("$pid")
+e2e_wait_until 60 grep -q 'rendering .*frames, ' "$work/render.err" || e2e_fail "the long render shows no progress"
+kill -INT "$pid"
+e2e_wait_exit "$pid" 20
+[ "$E2E_STATUS" -eq 130 ] || e2e_fail "SIGINT ended the render with status $E2E_STATUS, not 130"
+pgrep -f "file:$out/" >/dev/null && e2e_fail "an ffmpeg of the render still runs"
+nothing_left "SIGINT"
+e2e_log "pass: SIGINT -> 130, nothing left"
