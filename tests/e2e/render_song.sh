@@ -3,9 +3,9 @@
 # rendered with no display or sound server: at 1000x750 and at 1920x1080
 # each film holds one H.264 stream of that size and rate and one AAC
 # stream, both as long as the song and the tail within a frame, and the WAV
-# as long, within full scale. Twice with one seed: the same WAV bytes and
-# the same decoded frames; with another seed another forest, again the
-# same twice.
+# as long, within full scale; the sound the same at both sizes. Twice with
+# one seed: the same WAV bytes and the same decoded frames; with another
+# seed another forest, again the same twice (these at a small size).
 source "$(dirname "$0")/lib.sh"
 e2e_args "$@"
 work=$E2E_WORK
@@ -64,15 +64,20 @@ check_film a 1000 750
 check_film b 1920 1080
 cmp -s "$work/a.wav" "$work/b.wav" || e2e_fail "one seed at two sizes gives two sounds"
 
-film a2 1000x750 1
-cmp "$work/a.wav" "$work/a2.wav" || e2e_fail "twice the same render gives two WAV files"
-frames a >"$work/a.md5"
-frames a2 >"$work/a2.md5"
-cmp -s "$work/a.md5" "$work/a2.md5" || e2e_fail "twice the same render gives other frames: $(diff "$work/a.md5" "$work/a2.md5" | head -n 4)"
-e2e_log "pass: twice alike, $(grep -c . "$work/a.md5") frames of pictures and sound"
+# Alike twice, whatever the size: the same again at a size that costs a
+# small machine less, its sound that of the large films.
+small=480x360
+film s $small 1
+film s2 $small 1
+cmp "$work/a.wav" "$work/s.wav" || e2e_fail "the same seed at another size gives another sound"
+cmp "$work/s.wav" "$work/s2.wav" || e2e_fail "twice the same render gives two WAV files"
+frames s >"$work/s.md5"
+frames s2 >"$work/s2.md5"
+cmp -s "$work/s.md5" "$work/s2.md5" || e2e_fail "twice the same render gives other frames: $(diff "$work/s.md5" "$work/s2.md5" | head -n 4)"
+e2e_log "pass: twice alike, $(grep -c . "$work/s.md5") frames of pictures and sound"
 
-film c 1000x750 2
-film c2 1000x750 2
+film c $small 2
+film c2 $small 2
 cmp "$work/c.wav" "$work/c2.wav" || e2e_fail "twice the render of seed 2 gives two WAV files"
 frames c >"$work/c.md5"
 frames c2 >"$work/c2.md5"
@@ -81,6 +86,6 @@ cmp -s "$work/c.md5" "$work/c2.md5" || e2e_fail "twice the render of seed 2 give
 # places, the clouds) to the last (their shapes).
 first() { awk -F, '$1 == 0 { print $NF; exit }' "$1"; }
 last() { awk -F, '$1 == 0 { x = $NF } END { print x }' "$1"; }
-[ "$(first "$work/a.md5")" != "$(first "$work/c.md5")" ] && [ "$(last "$work/a.md5")" != "$(last "$work/c.md5")" ] ||
+[ "$(first "$work/s.md5")" != "$(first "$work/c.md5")" ] && [ "$(last "$work/s.md5")" != "$(last "$work/c.md5")" ] ||
   e2e_fail "seeds 1 and 2 give the same pictures"
 e2e_log "pass: seed 2 twice alike and unlike seed 1"
