@@ -17,7 +17,7 @@ void initialize() {
   glutKeyboardFunc(keyboardFunc);
   glutSpecialFunc(specialFunc);
 
-  glClearColor(0.5f, 0.69f, 0.99f, 1.0f);
+  glClearColor(kClearColour[0], kClearColour[1], kClearColour[2], kClearColour[3]);
   glShadeModel(GL_SMOOTH);
   glEnable(GL_DEPTH_TEST);
   glFrontFace(GL_CCW);
@@ -33,6 +33,12 @@ void initialize() {
   glEnable(GL_TEXTURE_2D);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
+
+namespace {
+pt3d lastReshapeEye(0.0f, 0.0f, 0.8f);
+}  // namespace
+
+pt3d baseEye() { return lastReshapeEye; }
 
 void idleFunc() { glutPostRedisplay(); }
 
@@ -52,7 +58,8 @@ void reshapeFunc(int width, int height) {
   gluPerspective(45.0, aspect, 0.1, 300.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  changeLookAt(m_look_from.load(), m_look_to, m_head_up);
+  lastReshapeEye = m_look_from.load();
+  changeLookAt(lastReshapeEye, m_look_to, m_head_up);
 }
 
 void specialFunc(int key, int, int) {

@@ -191,7 +191,8 @@ TEST_F(Frame, BatchedFullRowDrawsEachTreeInTwoCalls) {
     EXPECT_EQ(glrec::count("keepInBuffers"), 0);  // kept since they were finished
     EXPECT_EQ(glrec::count("drawKept"), 20);
     EXPECT_EQ(glrec::count("drawBatch"), 20);
-    EXPECT_EQ(glrec::count("glBegin"), 5);  // ground, sky wall, ground layer, hill, overlay
+    // The ground layer, over the ground it hides, the sky wall, the hill, its overlay.
+    EXPECT_EQ(glrec::count("glBegin"), 4);
     EXPECT_EQ(glrec::count("gluCylinder"), 0);
     EXPECT_EQ(glrec::modelviewDepth(), 1);
   }

@@ -1,11 +1,14 @@
 // The same scenes drawn both ways, batched and literal (ARBORVANCE_DRAW=
-// immediate), in the piece's window on a private Xvfb, compared pixel by
-// pixel. Each way runs in a process of its own, started from here with the
-// same seed and the same frames in the same order, so the leaves have swung
-// alike and the clouds drifted alike when each picture is taken.
+// immediate), in the piece's window on a private 1920 x 1080 Xvfb, compared
+// pixel by pixel, at the window's size and full screen. Each way runs in a
+// process of its own, started from here with the same seed and the same
+// frames in the same order, so the leaves have swung alike and the clouds
+// drifted alike when each picture is taken.
 //
-//   same_pictures DIR        renders both ways into DIR and compares
-//   same_pictures --render DIR   renders one way, the way the environment says
+//   same_pictures DIR        renders both ways at both sizes into DIR and compares
+//   same_pictures --render DIR WIDTH HEIGHT   renders one way, the way the
+//                            environment says, in the window (1000 750) or
+//                            full screen (1920 1080)
 #include <GL/freeglut.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,12 +32,20 @@
 #include "tree/draw_mode.h"
 #include "tree/tree.h"
 #include "view/camera.h"
+#include "view/full_screen.h"
 #include "view/window.h"
 
 namespace {
 
-constexpr int kWidth = 1000;
-constexpr int kHeight = 750;
+struct Size {
+  int width, height;
+  const char* name;
+};
+const Size kSizes[] = {{kWindowWidth, kWindowHeight, "1000x750"}, {1920, 1080, "1920x1080"}};
+constexpr const char* kScreen = "1920x1080x24";
+// The size of the pictures of this process.
+int kWidth = kWindowWidth;
+int kHeight = kWindowHeight;
 constexpr int kFramesPerState = 3;
 // A pixel differs when one of its channels is off by more than this.
 constexpr int kLevels = 4;
@@ -100,7 +111,7 @@ bool shoot(const std::string& dir, const char* state) {
 }
 
 int render(const std::string& dir) {
-  XvfbServer xvfb;
+  XvfbServer xvfb(kScreen);
   if (!xvfb.running()) {
     std::fprintf(stderr, "Xvfb could not be started\n");
     return 1;
@@ -114,6 +125,16 @@ int render(const std::string& dir) {
   glutIdleFunc(nullptr);
   glutDisplayFunc(noFrame);
   for (int i = 0; i < 10; ++i) glutMainLoopEvent();  // map and reshape
+  // Full screen as --fullscreen makes it, once its reshape has come through.
+  if (kWidth != kWindowWidth || kHeight != kWindowHeight) setFullScreen(true);
+  for (int i = 0; i < 500 && (m_width != kWidth || m_height != kHeight); ++i) {
+    glutMainLoopEvent();
+    usleep(10000);
+  }
+  if (m_width != kWidth || m_height != kHeight) {
+    std::fprintf(stderr, "the window is %dx%d, not %dx%d\n", m_width, m_height, kWidth, kHeight);
+    return 1;
+  }
   reshapeFunc(kWidth, kHeight);
   std::srand(11);
   plantTrees();
@@ -167,10 +188,12 @@ int render(const std::string& dir) {
 }
 
 bool renderOneWay(const std::string& self, const std::string& dir, bool immediate) {
+  const std::string w = std::to_string(kWidth), h = std::to_string(kHeight);
   const pid_t pid = fork();
   if (pid == 0) {
     if (immediate) setenv("ARBORVANCE_DRAW", "immediate", 1); else unsetenv("ARBORVANCE_DRAW");
-    execl(self.c_str(), self.c_str(), "--render", dir.c_str(), static_cast<char*>(nullptr));
+    execl(self.c_str(), self.c_str(), "--render", dir.c_str(), w.c_str(), h.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -218,6 +241,7 @@ std::vector<bool> nearEdges(const Picture& px) {
 
 int compare(const std::string& self, const std::string& dir) {
   const std::string literalDir = dir + "/immediate", batchedDir = dir + "/batched";
+  std::printf("%dx%d\n", kWidth, kHeight);
   std::error_code made;
   std::filesystem::create_directories(literalDir, made);
   std::filesystem::create_directories(batchedDir, made);
@@ -273,10 +297,20 @@ int compare(const std::string& self, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--render") == 0) return render(argv[2]);
+  if (argc == 5 && std::strcmp(argv[1], "--render") == 0) {
+    kWidth = std::atoi(argv[3]);
+    kHeight = std::atoi(argv[4]);
+    return render(argv[2]);
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: same_pictures DIR\n");
     return 2;
   }
-  return compare("/proc/self/exe", argv[1]);
+  int status = 0;
+  for (const Size& size : kSizes) {
+    kWidth = size.width;
+    kHeight = size.height;
+    if (compare("/proc/self/exe", std::string(argv[1]) + "/" + size.name) != 0) status = 1;
+  }
+  return status;
 }
