@@ -175,10 +175,18 @@ void displayFunc() {
 
 namespace {
 
+// The hill's plane is z = const: a view direction with little z lies along it.
+bool looksAlongTheHill(float forwardZ) { return std::fabs(forwardZ) < 0.5f; }
+
 // The batched frame blends only the hill's overlay: the trees are opaque,
 // and where the eye stands as it does in the piece the ground layer and the
 // sky wall come blended already (batched_landscape.h). Elsewhere it draws
 // the landscape as the literal frame does, the hill's fans one winding.
+//
+// One winding covers the hill's ellipse under the depth test, except when
+// the eye looks along the hill's plane (from the side or from above): there
+// the later windings tie the first in depth and land too, and the overlay
+// blends in once for each, so the hill is drawn with all of them.
 void composeBatched(int motionSteps, pt3d eye) {
   // The scene frame is the camera's moved down by half a unit.
   const pt3d e = composedEye(baseEye(), eye, m_look_to, m_head_up);
@@ -215,8 +223,9 @@ void composeBatched(int motionSteps, pt3d eye) {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
 
+  const pt3d ahead = composedForward(baseEye(), eye, m_look_to, m_head_up);
   beginSnowFrame(0);
-  drawHill(true, true);
+  drawHill(!looksAlongTheHill(ahead.getZ()), true);
   endSnowFrame();
   glEnable(GL_BLEND);
 }

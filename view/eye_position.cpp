@@ -17,17 +17,33 @@ Vec unit(Vec a) {
 }
 Vec vec(pt3d p) { return {p.getX(), p.getY(), p.getZ()}; }
 
+struct Frame {
+  Vec side, trueUp, forward;
+};
+Frame lookAtFrame(Vec eye, Vec to, Vec up) {
+  const Vec forward = unit(to - eye);
+  const Vec side = unit(cross(forward, up));
+  return {side, cross(side, forward), forward};
+}
+// Rᵀ v: an eye-space vector of the look-at in its model coordinates.
+Vec back(const Frame& f, Vec v) { return v.x * f.side + v.y * f.trueUp + (-v.z) * f.forward; }
+pt3d point(Vec v) {
+  return pt3d(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+}
+
 }  // namespace
 
 // A look-at is R (rows: side, true up, backward) after a move by -eye, so
 // its inverse takes an eye-space point p to eye + Rᵀ p. The base look-at's
 // eye sits at `base` in the current look-at's eye space.
 pt3d composedEye(pt3d base, pt3d current, pt3d to, pt3d up) {
-  const Vec eye = vec(current);
-  const Vec forward = unit(vec(to) - eye);
-  const Vec side = unit(cross(forward, vec(up)));
-  const Vec trueUp = cross(side, forward);
-  const Vec b = vec(base);
-  const Vec p = eye + b.x * side + b.y * trueUp + (-b.z) * forward;
-  return pt3d(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+  const Frame f = lookAtFrame(vec(current), vec(to), vec(up));
+  return point(vec(current) + back(f, vec(base)));
+}
+
+// The base look-at's forward, seen from the current look-at's eye space.
+pt3d composedForward(pt3d base, pt3d current, pt3d to, pt3d up) {
+  const Frame first = lookAtFrame(vec(base), vec(to), vec(up));
+  const Frame second = lookAtFrame(vec(current), vec(to), vec(up));
+  return point(back(second, first.forward));
 }

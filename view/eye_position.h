@@ -9,3 +9,6 @@
 // The eye of look-at(base) times look-at(current), both towards `to` with
 // up direction `up`, as gluLookAt builds them.
 pt3d composedEye(pt3d base, pt3d current, pt3d to, pt3d up);
+
+// The direction that look-at product looks in, in the same coordinates.
+pt3d composedForward(pt3d base, pt3d current, pt3d to, pt3d up);

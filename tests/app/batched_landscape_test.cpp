@@ -37,6 +37,15 @@ TEST(ComposedEye, StandsWhereBothLookAtsTogetherPutIt) {
   }
 }
 
+TEST(ComposedEye, LooksWhereBothLookAtsTogetherTurnIt) {
+  const pt3d to(0, 0, 0), up(0, 1, 0);
+  const pt3d side = composedForward(pt3d(0, 0, 0.8f), pt3d(1, 0, 0), to, up);
+  EXPECT_NEAR(side.getX(), -1.0, 1e-6);
+  EXPECT_NEAR(side.getZ(), 0.0, 1e-6);
+  const pt3d ahead = composedForward(pt3d(0, 0, 0.8f), pt3d(0, 0, 0.8f), to, up);
+  EXPECT_NEAR(ahead.getZ(), -1.0, 1e-6);
+}
+
 struct Where {
   float x, y, z;
   bool oneColour, hidesBelow;

@@ -60,12 +60,13 @@ struct State {
   // Seen from the side, the hill's plane lies almost along the line of
   // sight. There the literal fan's later windings tie the first in depth and
   // land too, and its overlay blends in once per winding: the literal hill
-  // shows grey stripes and a wider rim that one winding does not draw.
+  // shows grey stripes and a wider rim that one winding does not draw. The
+  // batched drawing draws every winding there, so no state needs this.
   bool hillEdgeOn;
 };
 const State kStates[] = {{"empty", false}, {"growing", false}, {"one_finished", false},
                          {"close_up", false}, {"full_row", false}, {"key_b", false}, {"key_f", false},
-                         {"key_l", true}, {"key_r", true}, {"key_t", false}};
+                         {"key_l", false}, {"key_r", false}, {"key_t", false}};
 
 // Sky and snow are blue or grey; bark and leaves have more red than blue.
 bool treeColour(const unsigned char* p) { return p[0] > p[2] + 10; }
