@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kSide = 256;  // the cloud image's size (sky/clouds.h)
 constexpr float kLayerAlpha = 0.08f;
-constexpr float kGroundHalfWidth = 10.0f;  // the ground's square, drawTerrain
 // Below this eye height the near plane (0.1) could cut away the ground
 // that hides the wall's lower half.
 constexpr float kLowestHidingEye = 0.2f;
@@ -67,10 +66,17 @@ unsigned skyOverClearColour() { return blendedTextures().sky; }
 // ground layer lies 0.001 above the ground.
 bool layersLieOverOneColour(float, float y, float z) { return y > 0.001f && z > -10.0f; }
 
-// From an eye above the ground's square, the line to any point of the wall
-// below the ground (x and z within the square) crosses the ground's plane
-// between the two, inside the square: the ground is nearer on that line.
-bool groundHidesBelowFrom(float x, float y, float z) {
+// The line from the eye to a point of the plane below the ground crosses
+// the ground's plane at the fraction f = y / (y - py) of the way. With the
+// eye's x within the square, the crossing's x is too; its z lies between
+// the eye's and the plane's, so inside the square but for an eye beyond the
+// near edge (z > 10), where f must be at least k = (z - 10) / (z - planeZ):
+// down to py = -y (1 - k) / k.
+float groundHidesDownTo(float planeZ, float x, float y, float z) {
   const float inside = kGroundHalfWidth - 0.001f;
-  return y > kLowestHidingEye && std::fabs(x) < inside && std::fabs(z) < inside;
+  if (!(y > kLowestHidingEye && std::fabs(x) < inside && z > planeZ)) return 0.0f;
+  if (z < inside) return -1e9f;
+  const double k = (z - kGroundHalfWidth) / (static_cast<double>(z) - planeZ);
+  // A hundredth short of the bound, for the rounding of the pixels' rays.
+  return static_cast<float>(-0.99 * y * (1 - k) / k);
 }

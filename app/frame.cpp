@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/batched_landscape.h"
 #include "app/globals.h"
+#include "app/hill_cut.h"
 #include "app/hill_rim.h"
 #include "tree/draw_mode.h"
 #include "tree/tree.h"
@@ -113,28 +115,60 @@ void drawClouds(int steps) {
 
 namespace {
 
+// The fan of one winding as triangles, cut to what the ground leaves in
+// sight from the eye at (x, y, z) (hill_cut.h); with texture coordinates
+// when `textured`, the centre's then (1, 0) as the overlay's carries over.
+void cutFan(float planeZ, bool textured, const pt3d& eye) {
+  static std::vector<FanPoint> rim, triangles;
+  rim.clear();
+  triangles.clear();
+  forEachRimPoint(true, [](float a, float x, float y) {
+    rim.push_back({x, y, std::sin(a), std::cos(a)});
+  });
+  const FanPoint centre{0.0f, -9.0f, 1.0f, 0.0f};
+  const float hidden = groundHidesDownTo(planeZ, eye.getX(), eye.getY(), eye.getZ());
+  for (std::size_t i = 0; i + 1 < rim.size(); ++i)
+    cutHiddenBelow(centre, rim[i], rim[i + 1], kGroundHalfWidth, hidden, triangles);
+  glBegin(GL_TRIANGLES);
+  for (const FanPoint& p : triangles) {
+    if (textured) glTexCoord2f(p.s, p.t);
+    glVertex3f(p.x, p.y, planeZ);
+  }
+  glEnd();
+}
+
 // The hill and its faint cloud overlay, in the texture frame drawSnow sets
 // up; all of the rim's windings, or the first alone, which covers the
 // ellipse. With blendOverlay the overlay turns blending on for itself, in a
 // frame that has it off, and gives its centre the texture coordinate that
-// the ground layer, not drawn there, would have left.
-void drawHill(bool oneTurn, bool blendOverlay) {
+// the ground layer, not drawn there, would have left. Given the eye in the
+// scene frame, one winding cut to what the ground leaves in sight.
+void drawHill(bool oneTurn, bool blendOverlay, const pt3d* cutFor = nullptr) {
+  const bool cutHidden = cutFor != nullptr;
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  glBegin(GL_TRIANGLE_FAN);
-  glVertex3f(0.0f, -9.0f, -9.9f);
-  hillRim(-9.9f, oneTurn, [](float) {});
-  glEnd();
+  if (cutHidden) {
+    cutFan(-9.9f, false, *cutFor);
+  } else {
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex3f(0.0f, -9.0f, -9.9f);
+    hillRim(-9.9f, oneTurn, [](float) {});
+    glEnd();
+  }
 
   if (blendOverlay) glEnable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, ID[0]);
   glColor4f(1.0f, 1.0f, 1.0f, 0.09f);
-  glBegin(GL_TRIANGLE_FAN);
-  // The centre sets no texture coordinate: it carries the ground layer's last.
-  if (blendOverlay) glTexCoord2f(1.0f, 0.0f);
-  glVertex3f(0.0f, -9.0f, -9.8f);
-  hillRim(-9.8f, oneTurn, [](float a) { glTexCoord2f(std::sin(a), std::cos(a)); });
-  glEnd();
+  if (cutHidden) {
+    cutFan(-9.8f, true, *cutFor);
+  } else {
+    glBegin(GL_TRIANGLE_FAN);
+    // The centre sets no texture coordinate: it carries the ground layer's last.
+    if (blendOverlay) glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(0.0f, -9.0f, -9.8f);
+    hillRim(-9.8f, oneTurn, [](float a) { glTexCoord2f(std::sin(a), std::cos(a)); });
+    glEnd();
+  }
   glDisable(GL_TEXTURE_2D);
   if (blendOverlay) glDisable(GL_BLEND);
 }
@@ -218,14 +252,16 @@ void composeBatched(int motionSteps, pt3d eye) {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, skyOverClearColour());
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  texturedQuad(groundHidesBelowFrom(x, y, z) ? kSkyAboveGround : kSkyWall);
+  texturedQuad(groundHidesDownTo(-10.0f, x, y, z) <= -10.0f ? kSkyAboveGround : kSkyWall);
   glDisable(GL_TEXTURE_2D);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
 
   const pt3d ahead = composedForward(baseEye(), eye, m_look_to, m_head_up);
+  const bool oneTurn = !looksAlongTheHill(ahead.getZ());
+  const pt3d sceneEye(x, y, z);
   beginSnowFrame(0);
-  drawHill(!looksAlongTheHill(ahead.getZ()), true);
+  drawHill(oneTurn, true, oneTurn ? &sceneEye : nullptr);
   endSnowFrame();
   glEnable(GL_BLEND);
 }

@@ -12,15 +12,21 @@
 
 constexpr float kFullTurn = static_cast<float>(2 * M_PI);
 
-// beforeVertex(a) runs before each point's vertex; oneTurn stops after the
+// Calls point(a, x, y) for each point in order; oneTurn stops after the
 // first winding.
 template <typename PerPoint>
-void hillRim(float z, bool oneTurn, PerPoint beforeVertex) {
+void forEachRimPoint(bool oneTurn, PerPoint point) {
   for (float a = 0.0f; 180.0f > a; a = static_cast<float>(a + 0.1)) {
-    const float x = static_cast<float>(30.0 * std::sin(a));
-    const float y = static_cast<float>(10.0 * std::cos(a) - 9.0);
-    beforeVertex(a);
-    glVertex3f(x, y, z);
+    point(a, static_cast<float>(30.0 * std::sin(a)), static_cast<float>(10.0 * std::cos(a) - 9.0));
     if (oneTurn && a >= kFullTurn) break;
   }
+}
+
+// The points as vertices in the plane z; beforeVertex(a) runs before each.
+template <typename PerPoint>
+void hillRim(float z, bool oneTurn, PerPoint beforeVertex) {
+  forEachRimPoint(oneTurn, [&](float a, float x, float y) {
+    beforeVertex(a);
+    glVertex3f(x, y, z);
+  });
 }

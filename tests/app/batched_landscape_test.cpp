@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/batched_landscape.h"
+#include "app/hill_cut.h"
 #include "app/frame.h"
 #include "tests/support/scene_fixture.h"
 #include "tree/draw_mode.h"
@@ -54,7 +55,8 @@ struct Where {
 TEST(BatchedLandscape, LayersComeBlendedOnlyWhereTheyLieOverOneColour) {
   const Where cases[] = {
       {0, 0.5f, 1.6f, true, true},    // the start
-      {0, 0.5f, 11.0f, true, false},  // past the ground's near edge
+      {0, 0.5f, 11.0f, true, false},  // past the ground's near edge: not all of it
+      {0, 0.5f, 10.7f, true, true},   // less far: all of it
       {0, 0.15f, 1.6f, true, false},  // low enough for the near plane to cut the ground
       {-11, 0.5f, 0, true, false},    // beside the ground
       {0, 0.5f, -10.5f, false, false},  // behind the sky wall
@@ -62,8 +64,79 @@ TEST(BatchedLandscape, LayersComeBlendedOnlyWhereTheyLieOverOneColour) {
   };
   for (const Where& w : cases) {
     EXPECT_EQ(layersLieOverOneColour(w.x, w.y, w.z), w.oneColour) << w.x << " " << w.y << " " << w.z;
-    EXPECT_EQ(groundHidesBelowFrom(w.x, w.y, w.z), w.hidesBelow) << w.x << " " << w.y << " " << w.z;
+    // The wall reaches 10 below the ground.
+    EXPECT_EQ(groundHidesDownTo(-10.0f, w.x, w.y, w.z) <= -10.0f, w.hidesBelow)
+        << w.x << " " << w.y << " " << w.z;
   }
+}
+
+// Beyond the near edge the ground hides the wall from the ground down to
+// where the line to the point crosses the ground at the near edge: from
+// (0, 0.5, 11) the point 10 below, a hundredth short of it; further back
+// less. Where the climax leaves the eye, all of the wall's lower half.
+TEST(BatchedLandscape, BeyondTheNearEdgeTheGroundHidesDownToTheLineOverTheEdge) {
+  EXPECT_NEAR(groundHidesDownTo(-10.0f, 0, 0.5f, 11.0f), -0.99 * 10.0, 1e-4);
+  EXPECT_GT(groundHidesDownTo(-10.0f, 0, 0.5f, 12.0f), groundHidesDownTo(-10.0f, 0, 0.5f, 11.0f));
+  EXPECT_LE(groundHidesDownTo(-10.0f, 0, 0.5f, 10.7f), -10.0f);
+}
+
+double area(const std::vector<FanPoint>& triangles, bool (*where)(const FanPoint&)) {
+  double sum = 0;
+  for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+    const FanPoint &a = triangles[i], &b = triangles[i + 1], &c = triangles[i + 2];
+    const FanPoint mid{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, 0, 0};
+    if (where(mid)) sum += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+  }
+  return sum;
+}
+
+bool inside(const FanPoint& a, const FanPoint& b, const FanPoint& c, double x, double y) {
+  const auto side = [&](const FanPoint& p, const FanPoint& q) {
+    return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+  };
+  const double u = side(a, b), v = side(b, c), w = side(c, a);
+  return (u >= 0 && v >= 0 && w >= 0) || (u <= 0 && v <= 0 && w <= 0);
+}
+
+// A triangle from below the hidden depth to above the ground, across the
+// square's side: what is left is its area outside the hidden part (counted
+// on a fine grid), and every point left on a cut carries the texture
+// coordinate of its place.
+TEST(HillCut, LeavesAllButTheHiddenPart) {
+  // s runs with x, t with y, as an affine field over the triangle.
+  const FanPoint a{0, -6, 0, -6}, b{18, 2, 18, 2}, c{-4, 2, -4, 2};
+  std::vector<FanPoint> out;
+  cutHiddenBelow(a, b, c, 10.0f, -4.0f, out);
+  ASSERT_EQ(out.size() % 3, 0u);
+  const double left = area(out, [](const FanPoint&) { return true; });
+  double expected = 0;
+  const double cell = 0.01;
+  for (double x = -4; x < 18; x += cell)
+    for (double y = -6; y < 2; y += cell) {
+      const double cx = x + cell / 2, cy = y + cell / 2;
+      const bool hidden = cy > -4 && cy < 0 && std::fabs(cx) < 10;
+      if (!hidden && inside(a, b, c, cx, cy)) expected += cell * cell;
+    }
+  EXPECT_NEAR(left, expected, 0.01 * expected);
+  EXPECT_GT(area(out, [](const FanPoint& p) { return p.y < 0 && p.y > -4; }), 0.0);
+  for (const FanPoint& p : out) {
+    EXPECT_NEAR(p.s, p.x, 1e-4);
+    EXPECT_NEAR(p.t, p.y, 1e-4);
+  }
+}
+
+// Two fan triangles sharing an edge cut it at the very same points.
+TEST(HillCut, NeighboursShareTheirCutPoints) {
+  const FanPoint centre{0, -9, 1, 0}, p{3.1f, 0.7f, 0.3f, 0.9f}, q{-2.9f, 0.75f, -0.2f, 0.95f},
+                 r{8.3f, 0.2f, 0.7f, 0.6f};
+  std::vector<FanPoint> one, two;
+  cutHiddenBelow(centre, q, p, 10.0f, -1e9f, one);
+  cutHiddenBelow(centre, p, r, 10.0f, -1e9f, two);
+  int shared = 0;
+  for (const FanPoint& u : one)
+    for (const FanPoint& v : two)
+      if (u.y == 0.0f && v.y == 0.0f && u.x == v.x && u.s == v.s && u.t == v.t) ++shared;
+  EXPECT_GT(shared, 0);
 }
 
 using BatchedFrame = SceneTest;

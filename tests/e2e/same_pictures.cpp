@@ -65,7 +65,7 @@ struct State {
   bool hillEdgeOn;
 };
 const State kStates[] = {{"empty", false}, {"growing", false}, {"one_finished", false},
-                         {"close_up", false}, {"full_row", false}, {"key_b", false}, {"key_f", false},
+                         {"close_up", false}, {"climax", false}, {"full_row", false}, {"key_b", false}, {"key_f", false},
                          {"key_l", false}, {"key_r", false}, {"key_t", false}};
 
 // Sky and snow are blue or grey; bark and leaves have more red than blue.
@@ -175,6 +175,9 @@ int render(const std::string& dir) {
     g_moveback.store(true);
     while (g_moveback.load()) movecameraStep();
   }
+  // As the piece shows it, on the base view of its start; then re-based
+  // on the eye where the glides left it, as a reshape does.
+  ok = ok && shoot(dir, "climax");
   reshapeFunc(kWidth, kHeight);
   ok = ok && shoot(dir, "full_row");
 
