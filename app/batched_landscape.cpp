@@ -75,7 +75,7 @@ bool layersLieOverOneColour(float, float y, float z) { return y > 0.001f && z > 
 float groundHidesDownTo(float planeZ, float x, float y, float z) {
   const float inside = kGroundHalfWidth - 0.001f;
   if (!(y > kLowestHidingEye && std::fabs(x) < inside && z > planeZ)) return 0.0f;
-  if (z < inside) return -1e9f;
+  if (z <= kGroundHalfWidth) return -1e9f;
   const double k = (z - kGroundHalfWidth) / (static_cast<double>(z) - planeZ);
   // A hundredth short of the bound, for the rounding of the pixels' rays.
   return static_cast<float>(-0.99 * y * (1 - k) / k);

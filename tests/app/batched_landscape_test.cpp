@@ -57,6 +57,7 @@ TEST(BatchedLandscape, LayersComeBlendedOnlyWhereTheyLieOverOneColour) {
       {0, 0.5f, 1.6f, true, true},    // the start
       {0, 0.5f, 11.0f, true, false},  // past the ground's near edge: not all of it
       {0, 0.5f, 10.7f, true, true},   // less far: all of it
+      {0, 0.5f, 9.9995f, true, true},  // on the near edge
       {0, 0.15f, 1.6f, true, false},  // low enough for the near plane to cut the ground
       {-11, 0.5f, 0, true, false},    // beside the ground
       {0, 0.5f, -10.5f, false, false},  // behind the sky wall
