@@ -261,7 +261,9 @@ void composeBatched(int motionSteps, pt3d eye) {
   const bool oneTurn = !looksAlongTheHill(ahead.getZ());
   const pt3d sceneEye(x, y, z);
   beginSnowFrame(0);
-  drawHill(oneTurn, true, oneTurn ? &sceneEye : nullptr);
+  // Cut where the ground hides some of it, which it does in both planes or neither.
+  const bool cut = oneTurn && groundHidesDownTo(-9.8f, x, y, z) < 0.0f;
+  drawHill(oneTurn, true, cut ? &sceneEye : nullptr);
   endSnowFrame();
   glEnable(GL_BLEND);
 }
