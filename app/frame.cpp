@@ -4,12 +4,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "app/batched_landscape.h"
 #include "app/globals.h"
+#include "app/hill_cut.h"
+#include "app/hill_rim.h"
 #include "app/replant.h"
 #include "tree/draw_mode.h"
 #include "tree/tree.h"
 #include "view/camera.h"
+#include "view/eye_position.h"
 #include "view/window.h"
 
 namespace {
@@ -65,6 +70,10 @@ struct TexturedVertex {
 
 const TexturedVertex kSkyWall[4] = {
     {1, 1, 10, 10, -10}, {0, 1, -10, 10, -10}, {0, 0, -10, -10, -10}, {1, 0, 10, -10, -10}};
+// The wall from the ground's height up, its texture coordinates as on the
+// whole wall.
+const TexturedVertex kSkyAboveGround[4] = {
+    {1, 1, 10, 10, -10}, {0, 1, -10, 10, -10}, {0, 0.5f, -10, 0, -10}, {1, 0.5f, 10, 0, -10}};
 const TexturedVertex kGroundLayer[4] = {{1, 1, 10, 0.001f, -10},
                                         {0, 1, -10, 0.001f, -10},
                                         {0, 0, -10, 0.001f, 10},
@@ -77,24 +86,6 @@ void texturedQuad(const TexturedVertex (&quad)[4]) {
     glVertex3f(v.x, v.y, v.z);
   }
   glEnd();
-}
-
-constexpr float kFullTurn = static_cast<float>(2 * M_PI);
-
-// Rim of the hill: the parameter runs in radians up to 180, so the literal
-// fan winds 28 times round the ellipse. Under the depth test only the first
-// winding's fragments land, so the batched drawing stops at the first point
-// past a full turn, which closes the gap to the start.
-template <typename PerPoint>
-void hillRim(float z, PerPoint beforeVertex) {
-  const bool oneTurn = drawMode() == DrawMode::batched;
-  for (float a = 0.0f; 180.0f > a; a = static_cast<float>(a + 0.1)) {
-    const float x = static_cast<float>(30.0 * std::sin(a));
-    const float y = static_cast<float>(10.0 * std::cos(a) - 9.0);
-    beforeVertex(a);
-    glVertex3f(x, y, z);
-    if (oneTurn && a >= kFullTurn) break;
-  }
 }
 
 }  // namespace
@@ -129,11 +120,83 @@ void drawClouds(int steps) {
   glMatrixMode(GL_MODELVIEW);
 }
 
-void drawSnow(int steps) {
+namespace {
+
+// The fan of one winding as triangles, cut to what the ground leaves in
+// sight from the eye at (x, y, z) (hill_cut.h); with texture coordinates
+// when `textured`, the centre's then (1, 0) as the overlay's carries over.
+void cutFan(float planeZ, bool textured, const pt3d& eye) {
+  static std::vector<FanPoint> rim, triangles;
+  rim.clear();
+  triangles.clear();
+  forEachRimPoint(true, [](float a, float x, float y) {
+    rim.push_back({x, y, std::sin(a), std::cos(a)});
+  });
+  const FanPoint centre{0.0f, -9.0f, 1.0f, 0.0f};
+  const float hidden = groundHidesDownTo(planeZ, eye.getX(), eye.getY(), eye.getZ());
+  for (std::size_t i = 0; i + 1 < rim.size(); ++i)
+    cutHiddenBelow(centre, rim[i], rim[i + 1], kGroundHalfWidth, hidden, triangles);
+  glBegin(GL_TRIANGLES);
+  for (const FanPoint& p : triangles) {
+    if (textured) glTexCoord2f(p.s, p.t);
+    glVertex3f(p.x, p.y, planeZ);
+  }
+  glEnd();
+}
+
+// The hill and its faint cloud overlay, in the texture frame drawSnow sets
+// up; all of the rim's windings, or the first alone, which covers the
+// ellipse. With blendOverlay the overlay turns blending on for itself, in a
+// frame that has it off, and gives its centre the texture coordinate that
+// the ground layer, not drawn there, would have left. Given the eye in the
+// scene frame, one winding cut to what the ground leaves in sight.
+void drawHill(bool oneTurn, bool blendOverlay, const pt3d* cutFor = nullptr) {
+  const bool cutHidden = cutFor != nullptr;
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  if (cutHidden) {
+    cutFan(-9.9f, false, *cutFor);
+  } else {
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex3f(0.0f, -9.0f, -9.9f);
+    hillRim(-9.9f, oneTurn, [](float) {});
+    glEnd();
+  }
+
+  if (blendOverlay) glEnable(GL_BLEND);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, ID[0]);
+  glColor4f(1.0f, 1.0f, 1.0f, 0.09f);
+  if (cutHidden) {
+    cutFan(-9.8f, true, *cutFor);
+  } else {
+    glBegin(GL_TRIANGLE_FAN);
+    // The centre sets no texture coordinate: it carries the ground layer's last.
+    if (blendOverlay) glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(0.0f, -9.0f, -9.8f);
+    hillRim(-9.8f, oneTurn, [](float a) { glTexCoord2f(std::sin(a), std::cos(a)); });
+    glEnd();
+  }
+  glDisable(GL_TEXTURE_2D);
+  if (blendOverlay) glDisable(GL_BLEND);
+}
+
+// The texture frame of the ground layer and the hill's overlay.
+void beginSnowFrame(int steps) {
   glMatrixMode(GL_TEXTURE);
   glPushMatrix();
   for (int i = 0; i < steps; ++i) snowOffset += 0.00001;
   glTranslatef(static_cast<float>(snowOffset), 0.0f, 0.0f);
+}
+
+void endSnowFrame() {
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+}  // namespace
+
+void drawSnow(int steps) {
+  beginSnowFrame(steps);
 
   // Ground layer, in the faint colour the sky wall left current.
   glEnable(GL_TEXTURE_2D);
@@ -141,25 +204,8 @@ void drawSnow(int steps) {
   texturedQuad(kGroundLayer);
   glDisable(GL_TEXTURE_2D);
 
-  // The hill.
-  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  glBegin(GL_TRIANGLE_FAN);
-  glVertex3f(0.0f, -9.0f, -9.9f);
-  hillRim(-9.9f, [](float) {});
-  glEnd();
-
-  // Its faint cloud overlay.
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, ID[0]);
-  glColor4f(1.0f, 1.0f, 1.0f, 0.09f);
-  glBegin(GL_TRIANGLE_FAN);
-  glVertex3f(0.0f, -9.0f, -9.8f);
-  hillRim(-9.8f, [](float a) { glTexCoord2f(std::sin(a), std::cos(a)); });
-  glEnd();
-  glDisable(GL_TEXTURE_2D);
-
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
+  drawHill(drawMode() == DrawMode::batched, false);
+  endSnowFrame();
 }
 
 void displayFunc() {
@@ -168,15 +214,83 @@ void displayFunc() {
   glutSwapBuffers();
 }
 
+namespace {
+
+// The hill's plane is z = const: a view direction with little z lies along it.
+bool looksAlongTheHill(float forwardZ) { return std::fabs(forwardZ) < 0.5f; }
+
+// The batched frame blends only the hill's overlay: the trees are opaque,
+// and where the eye stands as it does in the piece the ground layer and the
+// sky wall come blended already (batched_landscape.h). Elsewhere it draws
+// the landscape as the literal frame does, the hill's fans one winding.
+//
+// One winding covers the hill's ellipse under the depth test, except when
+// the eye looks along the hill's plane (from the side or from above): there
+// the later windings tie the first in depth and land too, and the overlay
+// blends in once for each, so the hill is drawn with all of them.
+void composeBatched(int motionSteps, pt3d eye) {
+  // The scene frame is the camera's moved down by half a unit.
+  const pt3d e = composedEye(baseEye(), eye, m_look_to, m_head_up);
+  const float x = e.getX(), y = e.getY() + 0.5f, z = e.getZ();
+  if (!layersLieOverOneColour(x, y, z)) {
+    drawTerrain();
+    drawTreeRow(motionSteps);
+    drawClouds(motionSteps);
+    drawSnow(motionSteps);
+    return;
+  }
+  glDisable(GL_BLEND);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  // The ground layer's quad, which lies over the ground wherever it shows,
+  // opaque: the ground under it need not be drawn.
+  beginSnowFrame(motionSteps);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, groundOverWhite());
+  texturedQuad(kGroundLayer);
+  glDisable(GL_TEXTURE_2D);
+  endSnowFrame();
+
+  drawTreeRow(motionSteps);
+
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  for (int i = 0; i < motionSteps; ++i) skyOffset = static_cast<float>(skyOffset + 0.0005);
+  glTranslatef(skyOffset, 0.0f, 0.0f);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, skyOverClearColour());
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  texturedQuad(groundHidesDownTo(-10.0f, x, y, z) <= -10.0f ? kSkyAboveGround : kSkyWall);
+  glDisable(GL_TEXTURE_2D);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+
+  const pt3d ahead = composedForward(baseEye(), eye, m_look_to, m_head_up);
+  const bool oneTurn = !looksAlongTheHill(ahead.getZ());
+  const pt3d sceneEye(x, y, z);
+  beginSnowFrame(0);
+  // Cut where the ground hides some of it, which it does in both planes or neither.
+  const bool cut = oneTurn && groundHidesDownTo(-9.8f, x, y, z) < 0.0f;
+  drawHill(oneTurn, true, cut ? &sceneEye : nullptr);
+  endSnowFrame();
+  glEnable(GL_BLEND);
+}
+
+}  // namespace
+
 void composeFrame(int motionSteps) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLineWidth(1.0f);
   glPushMatrix();
-  changeLookAt(m_look_from.load(), m_look_to, m_head_up);
+  const pt3d eye = m_look_from.load();
+  changeLookAt(eye, m_look_to, m_head_up);
   glTranslatef(0.0f, -0.5f, 0.0f);
-  drawTerrain();
-  drawTreeRow(motionSteps);
-  drawClouds(motionSteps);
-  drawSnow(motionSteps);
+  if (drawMode() == DrawMode::batched) {
+    composeBatched(motionSteps, eye);
+  } else {
+    drawTerrain();
+    drawTreeRow(motionSteps);
+    drawClouds(motionSteps);
+    drawSnow(motionSteps);
+  }
   glPopMatrix();
 }

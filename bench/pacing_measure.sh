@@ -19,6 +19,7 @@ pacing_swaps() { awk '{ print $1, $2 }' "$E2E_WORK/$1.swaps" 2>/dev/null; }
 pacing_has_swapped() { [ "$(pacing_swaps "$1" | awk '{ print $1 + 0 }')" -ge "$2" ]; }
 
 # pacing_measure NAME ARGS...: starts the piece with ARGS, lets it settle,
+# runs the command in pacing_prepare if one is set (with the piece's pid),
 # then writes "FPS CORES MS_PER_FRAME" over $pacing_seconds seconds to
 # $E2E_WORK/NAME.figures: frames per second, seconds of CPU per second and
 # milliseconds of CPU per frame drawn. Its frame pacing line goes to
@@ -31,6 +32,7 @@ pacing_measure() {
   e2e_wait_until 30 e2e_piece_ready || e2e_fail "the piece did not start its stream"
   pid=$E2E_PID_piece
   e2e_wait_until 20 pacing_has_swapped "$name" 30 || e2e_fail "$name: the piece does not swap its buffers"
+  [ -z "${pacing_prepare:-}" ] || $pacing_prepare "$pid"
   s1=$(pacing_swaps "$name") c1=$(pacing_cpu_ticks "$pid") w1=$EPOCHREALTIME
   sleep "$pacing_seconds"  # the span measured, not a wait for an event
   s2=$(pacing_swaps "$name") c2=$(pacing_cpu_ticks "$pid") w2=$EPOCHREALTIME

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in a Release folder and runs all five figures, each
+# Builds the benchmarks in a Release folder and runs all six figures, each
 # against its floor or target where it has one:
 #   1. the mix callback per output frame against the generators it is made of;
-#   2. the frame in the window, batched against the literal drawing (empty
-#      scene, one growing tree, the full forest), and the forest's trees
-#      against their triangles drawn in one call;
+#   2. the frame in the window and full screen, batched against the literal
+#      drawing (empty scene, one growing tree, the full forest) and against
+#      the floor (a textured quad; that quad and the forest's triangles in
+#      one call), each layer of the frame alone, and frames per second and
+#      CPU time per frame paced and back to back;
 #   3. note-on to sound through JACK, in frames;
 #   4. start-up to the first frame;
 #   5. the empty scene paced at 60 frames per second against unpaced: CPU
-#      time per second and per frame.
-#   6. the offline render's wall time over the film's length at two sizes.
+#      time per second and per frame;
+#   6. the offline render's wall time over the film's length at two sizes;
+#   7. the climax in the piece itself on a 1920 x 1080 screen: the full
+#      forest in the window and full screen, paced and unpaced, and the
+#      empty scene: frames per second, cores busy, CPU time per frame.
 # Installs what it needs (Google Benchmark among them), as ./test does.
-# Takes about four minutes; the latency run alone about two.
+# Takes about twelve minutes; the climax alone about five.
 #
 #   bench/run.sh [BUILD_DIR]     (default: build-bench beside this folder)
 set -euo pipefail
@@ -43,3 +48,6 @@ echo "== 5. Frame pacing (empty scene, 4 s of each)"
 "$here/pacing.sh" "$build"
 echo "== 6. The offline render (a 60 s song; targets: <= 0.5 of its length at 1000x750, <= 1.0 at 1920x1080)"
 "$here/render.sh" "$build" 2
+echo
+echo "== 7. The climax (1920 x 1080 screen, 5 s of each)"
+"$here/climax.sh" "$build"

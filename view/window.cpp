@@ -22,7 +22,7 @@ void initialize() {
 }
 
 void setSceneState() {
-  glClearColor(0.5f, 0.69f, 0.99f, 1.0f);
+  glClearColor(kClearColour[0], kClearColour[1], kClearColour[2], kClearColour[3]);
   glShadeModel(GL_SMOOTH);
   glEnable(GL_DEPTH_TEST);
   glFrontFace(GL_CCW);
@@ -37,6 +37,12 @@ void setSceneState() {
   glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
   glEnable(GL_TEXTURE_2D);
 }
+
+namespace {
+pt3d lastReshapeEye(0.0f, 0.0f, 0.8f);
+}  // namespace
+
+pt3d baseEye() { return lastReshapeEye; }
 
 void idleFunc() { glutPostRedisplay(); }
 
@@ -58,7 +64,8 @@ void setView(int width, int height, double fieldOfView) {
   gluPerspective(fieldOfView, aspect, 0.1, 300.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  changeLookAt(m_look_from.load(), m_look_to, m_head_up);
+  lastReshapeEye = m_look_from.load();
+  changeLookAt(lastReshapeEye, m_look_to, m_head_up);
 }
 
 double fieldOfViewKeepingFraming(int width, int height) {

@@ -149,8 +149,11 @@ TEST_F(Frame, TheHillOverlayCentreCarriesTheGroundLayersLastTexCoord) {
 
 // The batched drawing: the hill's fans stop at the first point past a full
 // turn, and each tree goes to GL as a couple of batches, no primitive of its own.
+// From low over the ground, too near it for the near plane to leave the
+// ground hiding what lies below it, the fans are drawn whole.
 TEST_F(Frame, BatchedHillFansStopOnceTheyCoverTheEllipse) {
   setDrawMode(DrawMode::batched);
+  m_look_from.store(pt3d(0.0f, -0.2f, 0.8f));
   displayFunc();
   std::vector<glrec::Vertex> hill, overlay;
   for (const glrec::Vertex& v : glrec::vertices()) {
@@ -180,6 +183,70 @@ TEST_F(Frame, BatchedHillFansStopOnceTheyCoverTheEllipse) {
   }
 }
 
+// From where the piece starts the ground hides everything below it at the
+// far end: the hill's triangles leave out what lies there within the
+// ground's width, and cover the rest of the first winding's ellipse.
+TEST_F(Frame, BatchedHillLeavesOutWhatTheGroundHides) {
+  setDrawMode(DrawMode::immediate);
+  displayFunc();
+  // The start's view moves the scene frame by (0, -0.5, -1.6), no turn.
+  const auto scene = [](const glrec::Vertex& v) { return glrec::Vec3{v.pos.x, v.pos.y + 0.5, 0}; };
+  std::vector<glrec::Vec3> winding;
+  for (const glrec::Vertex& v : glrec::vertices())
+    if (v.primitive == GL_TRIANGLE_FAN && v.colour.a == 1.0 && winding.size() < 65)
+      winding.push_back(scene(v));
+  ASSERT_EQ(winding.size(), 65u);
+
+  setDrawMode(DrawMode::batched);
+  glrec::reset();
+  displayFunc();
+  std::vector<glrec::Vec3> hill;
+  int overlay = 0;
+  for (const glrec::Vertex& v : glrec::vertices()) {
+    if (v.primitive != GL_TRIANGLES) continue;
+    if (v.colour.a == 1.0) {
+      hill.push_back(scene(v));
+    } else {
+      ++overlay;
+    }
+  }
+  ASSERT_GT(hill.size(), 0u);
+  ASSERT_EQ(hill.size() % 3, 0u);
+  EXPECT_EQ(overlay, static_cast<int>(hill.size()));
+
+  const auto triangleArea = [](const glrec::Vec3& a, const glrec::Vec3& b, const glrec::Vec3& c) {
+    return std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+  };
+  double drawn = 0;
+  for (std::size_t i = 0; i < hill.size(); i += 3) {
+    const glrec::Vec3 &a = hill[i], &b = hill[i + 1], &c = hill[i + 2];
+    const double cy = (a.y + b.y + c.y) / 3, cx = (a.x + b.x + c.x) / 3;
+    EXPECT_TRUE(cy > -1e-4 || std::fabs(cx) > 10 - 1e-4) << cx << " " << cy;
+    drawn += triangleArea(a, b, c);
+  }
+  // The first winding's ellipse above the ground and beside the ground's
+  // width, counted on a grid.
+  const auto inWinding = [&](double x, double y) {
+    const glrec::Vec3 p{x, y, 0};
+    for (std::size_t i = 1; i + 1 < winding.size(); ++i) {
+      const double whole = triangleArea(winding[0], winding[i], winding[i + 1]);
+      const double parts = triangleArea(p, winding[i], winding[i + 1]) +
+                           triangleArea(winding[0], p, winding[i + 1]) +
+                           triangleArea(winding[0], winding[i], p);
+      if (parts <= whole * (1 + 1e-9)) return true;
+    }
+    return false;
+  };
+  const double cell = 0.05;
+  double expected = 0;
+  for (double x = -30; x < 30; x += cell)
+    for (double y = -19; y < 1; y += cell) {
+      const double cx = x + cell / 2, cy = y + cell / 2;
+      if ((cy > 0 || std::fabs(cx) > 10) && inWinding(cx, cy)) expected += cell * cell;
+    }
+  EXPECT_NEAR(drawn, expected, 0.01 * expected);
+}
+
 TEST_F(Frame, BatchedFullRowDrawsEachTreeInTwoCalls) {
   setDrawMode(DrawMode::batched);
   for (Tree* t : trees) finish(*t);
@@ -191,7 +258,8 @@ TEST_F(Frame, BatchedFullRowDrawsEachTreeInTwoCalls) {
     EXPECT_EQ(glrec::count("keepInBuffers"), 0);  // kept since they were finished
     EXPECT_EQ(glrec::count("drawKept"), 20);
     EXPECT_EQ(glrec::count("drawBatch"), 20);
-    EXPECT_EQ(glrec::count("glBegin"), 5);  // ground, sky wall, ground layer, hill, overlay
+    // The ground layer, over the ground it hides, the sky wall, the hill, its overlay.
+    EXPECT_EQ(glrec::count("glBegin"), 4);
     EXPECT_EQ(glrec::count("gluCylinder"), 0);
     EXPECT_EQ(glrec::modelviewDepth(), 1);
   }

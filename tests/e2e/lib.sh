@@ -157,11 +157,12 @@ e2e_jack_serves() {
 }
 
 # e2e_start_x: an X server of its own; Xvfb picks a free display itself.
+# Its screen is E2E_SCREEN (WIDTHxHEIGHTxDEPTH), 1280x1024x24 unless set.
 e2e_start_x() {
   local number=""
   E2E_LOGS+=("$E2E_WORK/xvfb.log")
   : >"$E2E_WORK/display"
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp \
+  Xvfb -displayfd 9 -screen 0 "${E2E_SCREEN:-1280x1024x24}" -nolisten tcp \
     9>"$E2E_WORK/display" >"$E2E_WORK/xvfb.log" 2>&1 &
   E2E_SERVER_PIDS+=($!)
   e2e_wait_until 20 grep -q '[0-9]' "$E2E_WORK/display" || e2e_fail "Xvfb did not start"

@@ -5,7 +5,8 @@
 //
 //   same_pictures DIR             batched against literal (ARBORVANCE_DRAW=
 //                                 immediate), both in the piece's window on
-//                                 a private Xvfb
+//                                 a private 1920 x 1080 Xvfb, at the
+//                                 window's size and full screen
 //   same_pictures --offscreen DIR the window's batched pictures against the
 //                                 offline render's, drawn with no display
 //                                 into its framebuffer (render/), for the
@@ -13,7 +14,9 @@
 //                                 is seen to fail, the window's full row
 //                                 against a black picture and against the
 //                                 empty scene
-//   same_pictures --render DIR    draws one way, the way the environment says
+//   same_pictures --render DIR WIDTH HEIGHT   draws one way, the way the
+//                                 environment says, in the window (1000 750)
+//                                 or full screen (1920 1080)
 //   same_pictures --render-offscreen DIR   draws the render's way
 #include <GL/freeglut.h>
 #include <sys/wait.h>
@@ -42,12 +45,20 @@
 #include "tree/draw_mode.h"
 #include "tree/tree.h"
 #include "view/camera.h"
+#include "view/full_screen.h"
 #include "view/window.h"
 
 namespace {
 
-constexpr int kWidth = 1000;
-constexpr int kHeight = 750;
+struct Size {
+  int width, height;
+  const char* name;
+};
+const Size kSizes[] = {{kWindowWidth, kWindowHeight, "1000x750"}, {1920, 1080, "1920x1080"}};
+constexpr const char* kScreen = "1920x1080x24";
+// The size of the pictures of this process.
+int kWidth = kWindowWidth;
+int kHeight = kWindowHeight;
 constexpr int kFramesPerState = 3;
 // A pixel differs when one of its channels is off by more than this.
 constexpr int kLevels = 4;
@@ -62,12 +73,13 @@ struct State {
   // Seen from the side, the hill's plane lies almost along the line of
   // sight. There the literal fan's later windings tie the first in depth and
   // land too, and its overlay blends in once per winding: the literal hill
-  // shows grey stripes and a wider rim that one winding does not draw.
+  // shows grey stripes and a wider rim that one winding does not draw. The
+  // batched drawing draws every winding there, so no state needs this.
   bool hillEdgeOn;
 };
 const State kStates[] = {{"empty", false}, {"growing", false}, {"one_finished", false},
-                         {"close_up", false}, {"full_row", false}, {"key_b", false}, {"key_f", false},
-                         {"key_l", true}, {"key_r", true}, {"key_t", false}};
+                         {"close_up", false}, {"climax", false}, {"full_row", false}, {"key_b", false},
+                         {"key_f", false}, {"key_l", false}, {"key_r", false}, {"key_t", false}};
 
 // Sky and snow are blue or grey; bark and leaves have more red than blue.
 bool treeColour(const unsigned char* p) { return p[0] > p[2] + 10; }
@@ -126,7 +138,7 @@ int shootStates(const Surface& surface, const std::string& dir);
 
 // The piece's window: frames through its display callback and the swap.
 int render(const std::string& dir) {
-  XvfbServer xvfb;
+  XvfbServer xvfb(kScreen);
   if (!xvfb.running()) {
     std::fprintf(stderr, "Xvfb could not be started\n");
     return 1;
@@ -140,6 +152,16 @@ int render(const std::string& dir) {
   glutIdleFunc(nullptr);
   glutDisplayFunc(noFrame);
   for (int i = 0; i < 10; ++i) glutMainLoopEvent();  // map and reshape
+  // Full screen as --fullscreen makes it, once its reshape has come through.
+  if (kWidth != kWindowWidth || kHeight != kWindowHeight) setFullScreen(true);
+  for (int i = 0; i < 500 && (m_width != kWidth || m_height != kHeight); ++i) {
+    glutMainLoopEvent();
+    usleep(10000);
+  }
+  if (m_width != kWidth || m_height != kHeight) {
+    std::fprintf(stderr, "the window is %dx%d, not %dx%d\n", m_width, m_height, kWidth, kHeight);
+    return 1;
+  }
   reshapeFunc(kWidth, kHeight);
   const int status = shootStates({displayFunc, readWindow, true}, dir);
   glutDestroyWindow(window);
@@ -206,6 +228,9 @@ int shootStates(const Surface& surface, const std::string& dir) {
     g_moveback.store(true);
     while (g_moveback.load()) movecameraStep();
   }
+  // As the piece shows it, on the base view of its start; then re-based
+  // on the eye where the glides left it, as a reshape does.
+  ok = ok && shoot("climax");
   reshapeFunc(kWidth, kHeight);
   ok = ok && shoot("full_row");
 
@@ -221,11 +246,12 @@ int shootStates(const Surface& surface, const std::string& dir) {
 enum class Way { literal, batched, offscreen };
 
 bool renderOneWay(const std::string& self, const std::string& dir, Way way) {
+  const std::string w = std::to_string(kWidth), h = std::to_string(kHeight);
   const pid_t pid = fork();
   if (pid == 0) {
     if (way == Way::literal) setenv("ARBORVANCE_DRAW", "immediate", 1); else unsetenv("ARBORVANCE_DRAW");
     const char* mode = way == Way::offscreen ? "--render-offscreen" : "--render";
-    execl(self.c_str(), self.c_str(), mode, dir.c_str(), static_cast<char*>(nullptr));
+    execl(self.c_str(), self.c_str(), mode, dir.c_str(), w.c_str(), h.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -343,6 +369,7 @@ bool readBoth(const std::string& a, const std::string& b, const char* state, Pic
 
 int compare(const std::string& self, const std::string& dir) {
   const std::string literalDir = dir + "/immediate", batchedDir = dir + "/batched";
+  std::printf("%dx%d\n", kWidth, kHeight);
   if (!renderBoth(self, dir, Way::literal, "immediate", Way::batched, "batched")) return 1;
   bool ok = true;
   printHeader();
@@ -392,12 +419,21 @@ int compareOffscreen(const std::string& self, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--render") == 0) return render(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "--render-offscreen") == 0) return renderOffscreen(argv[2]);
+  if (argc == 5 && (std::strcmp(argv[1], "--render") == 0 || std::strcmp(argv[1], "--render-offscreen") == 0)) {
+    kWidth = std::atoi(argv[3]);
+    kHeight = std::atoi(argv[4]);
+    return std::strcmp(argv[1], "--render") == 0 ? render(argv[2]) : renderOffscreen(argv[2]);
+  }
   if (argc == 3 && std::strcmp(argv[1], "--offscreen") == 0) return compareOffscreen("/proc/self/exe", argv[2]);
   if (argc != 2) {
     std::fprintf(stderr, "usage: same_pictures [--offscreen] DIR\n");
     return 2;
   }
-  return compare("/proc/self/exe", argv[1]);
+  int status = 0;
+  for (const Size& size : kSizes) {
+    kWidth = size.width;
+    kHeight = size.height;
+    if (compare("/proc/self/exe", std::string(argv[1]) + "/" + size.name) != 0) status = 1;
+  }
+  return status;
 }

@@ -7,14 +7,14 @@
 
 #include <cstdlib>
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const char* screen) {
   int fds[2];
   if (pipe(fds) != 0) return;
   pid_ = fork();
   if (pid_ == 0) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
            "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -1,5 +1,7 @@
 // A private X server for tests that open a real window: Xvfb on a display
-// number it picks itself, with DISPLAY pointed at it for this process.
+// number it picks itself, with DISPLAY pointed at it for this process. The
+// screen is WIDTHxHEIGHTxDEPTH, large enough for the piece's window unless
+// told otherwise; full screen takes its size.
 #pragma once
 
 #include <sys/types.h>
@@ -8,7 +10,7 @@
 
 class XvfbServer {
  public:
-  XvfbServer();
+  explicit XvfbServer(const char* screen = "1280x1024x24");
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;

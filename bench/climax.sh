@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The climax on a 1920 x 1080 screen: the full forest (every tree grown with
+# the "g" key, its leaves at full size with "h", the eye where the camera's
+# glides leave it) in the 1000 x 750 window and with --fullscreen, each paced
+# (the timer at 60 frames per second, as on Xvfb's software GL) and with
+# --max-fps 0, and the empty scene in the window, paced. Each case is one run
+# of the piece under a private JACK server and Xvfb, measured over 5 s as
+# bench/pacing_measure.sh says: frames counted at the buffer swap, CPU time
+# the process's own from /proc, llvmpipe on every core (no thread-count
+# setting). Prints frames per second, cores busy and CPU time per frame.
+#
+#   bench/climax.sh BUILD_DIR [CASE...]   (cases: window window_unpaced
+#                                          full full_unpaced empty; all)
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+E2E_SCREEN=1920x1080x24
+. "$here/../tests/e2e/lib.sh"
+. "$here/pacing_measure.sh"
+build="$(cd "${1:?usage: $0 BUILD_DIR [CASE...]}" && pwd)"
+shift
+cases=("$@")
+[ ${#cases[@]} -gt 0 ] || cases=(window window_unpaced full full_unpaced empty)
+pacing_seconds=${ARBOR_PACING_SECONDS:-5}
+
+E2E_PIECE="$build/arborvance" E2E_SOUNDS="$build/stage/sounds"
+E2E_SENDER="$build/tools/midi_sender/arbor_midi_send"
+E2E_COUNTER="$build/tests/e2e/libarbor_swap_counter.so"
+[ -f "$E2E_COUNTER" ] || e2e_fail "no swap counter at $E2E_COUNTER (target arbor_swap_counter)"
+e2e_start_jack 512
+e2e_start_x
+e2e_start_sender keys bench_keys out
+E2E_SOURCE=bench_keys:out
+
+tree_done() { grep -qx "$1" "$E2E_WORK/piece.err"; }
+
+# Eleven "g" presses take a tree past its last level; the frame after the
+# one that finds it done starts the next tree and the camera's glide back,
+# which lasts 30 steps of 50 ms (41 when the fifth tree starts). Each tree
+# waits for the glide before it, so the eye ends where every glide leaves
+# it. Then "h" raises the growth past 0.2: every leaf drawn at full size.
+grow_forest() {
+  local k window
+  e2e_find_window
+  window=$E2E_WINDOW
+  for ((k = 0; k < 20; k++)); do
+    xdotool key --window "$window" --delay 15 g g g g g g g g g g g g
+    e2e_wait_until 30 tree_done "$k" || e2e_fail "tree $k did not finish"
+    if [ "$k" -eq 4 ]; then sleep 2.6; else sleep 2.0; fi  # the glide, not an event
+  done
+  xdotool key --window "$window" --delay 15 h h h h h h h h h h h h h h h h h h h h h h h h h
+  sleep 1  # the frames after the last key, not an event
+}
+
+declare -A args=([window]="" [window_unpaced]="--max-fps 0" [full]="--fullscreen"
+  [full_unpaced]="--fullscreen --max-fps 0" [empty]="")
+declare -A label=([window]="1000 x 750, paced" [window_unpaced]="1000 x 750, --max-fps 0"
+  [full]="--fullscreen 1920 x 1080, paced" [full_unpaced]="--fullscreen 1920 x 1080, --max-fps 0"
+  [empty]="empty scene, 1000 x 750, paced")
+for c in "${cases[@]}"; do
+  [ -n "${label[$c]:-}" ] || e2e_fail "no case $c"
+  if [ "$c" = empty ]; then pacing_prepare=""; else pacing_prepare=grow_forest; fi
+  # shellcheck disable=SC2086
+  pacing_measure "$c" ${args[$c]}
+  read -r fps cores ms <"$E2E_WORK/$c.figures"
+  printf '%-40s %6.1f frames/s %6.2f cores %7.2f ms CPU/frame\n' "${label[$c]}" "$fps" "$cores" "$ms"
+done
