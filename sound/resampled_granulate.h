@@ -12,6 +12,12 @@
 
 class ResampledGranulate : public stk::Granulate {
  public:
+  // The library's default constructor leaves the granulator's file pointer
+  // unset, and setVoices copies it into every grain before a file resets
+  // it. A stale value then makes a grain's wrap-around loop run for ages,
+  // or forever, on the audio thread: here it starts at the file's start.
+  ResampledGranulate() { gPointer_ = 0; }
+
   // Reads the WAV file at `path` as openFile does (throwing its StkError
   // for a file it cannot read), at stk::Stk::sampleRate().
   void openResampled(const std::string& path);

@@ -3,26 +3,10 @@
 #include <stk/Stk.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <new>
 
 #include "core/failure.h"
 #include "sound/wav_check.h"
 
-namespace {
-
-// The library's default constructor leaves the granulator's file pointer
-// unset, and setVoices copies it into every grain before openFile resets
-// it. A stale value from the heap then makes the grain's wrap-around loop
-// run for ages, or forever, on the audio thread. Zeroed storage gives that
-// pointer the start of the file.
-ResampledGranulate* newGranulate() {
-  void* storage = ::operator new(sizeof(ResampledGranulate));
-  std::memset(storage, 0, sizeof(ResampledGranulate));
-  return new (storage) ResampledGranulate;
-}
-
-}  // namespace
 
 const Synthetizer::SoundFiles& Synthetizer::workingDirectoryFiles() {
   static const SoundFiles files = {"./fill.wav", "./clockwork.wav", "./whine.wav"};
@@ -40,7 +24,7 @@ Synthetizer::Synthetizer(const SoundFiles& files) : reverb(5.0) {
   cutStep = 1.0 / (kCutTime * stk::Stk::sampleRate());
 
   for (ResampledGranulate*& g : grani) {
-    g = newGranulate();
+    g = new ResampledGranulate;
     g->setRandomFactor(0.2);
     g->setStretch(100);
     g->setGrainParameters(400, 50, 10, 50);
