@@ -152,16 +152,7 @@ void Recorder::start() {
 Recorder::Tally Recorder::replaceSink(const std::function<std::unique_ptr<FrameSink>()>& makeNext) {
   if (closed) return Tally{written.load(), dropped.load(), failureText};
   const bool wasWriting = writer.joinable();
-  stopping.store(true, std::memory_order_release);
-  if (wasWriting) writer.join();
-  drain();
-  try {
-    sink->close();
-  } catch (const std::exception& error) {
-    fail(error.what());
-  } catch (...) {
-    fail("closing the file failed");
-  }
+  finishSink();
   Tally old{written.load(), dropped.load(), failureText};
   try {
     sink = makeNext();
@@ -187,6 +178,10 @@ void Recorder::writerLoop() {
 void Recorder::stop() {
   if (closed) return;
   closed = true;
+  finishSink();
+}
+
+void Recorder::finishSink() {
   stopping.store(true, std::memory_order_release);
   if (writer.joinable()) writer.join();
   // The writer has ended: what is left is this thread's to write.

@@ -85,6 +85,8 @@ class Recorder {
 
  private:
   void writerLoop();
+  // Ends the writer, writes what waits and closes the sink.
+  void finishSink();
   void fail(const char* what);
 
   std::unique_ptr<FrameSink> sink;
