@@ -48,6 +48,18 @@ alive() {
   fi
 }
 press() { xdotool key --window "$E2E_WINDOW" --delay 5 "$@" 2>/dev/null || e2e_fail "could not press $*"; }
+# grow_once: one "g", known to be taken before it is counted. A key reaches
+# the piece when its window loop next reads X's events, which on a loaded
+# machine may be frames later; the "f" after it answers with a line once
+# both keys are read, and the frames after that line show the new depth.
+fronts() { grep -cx 'Looking from the front' "$err"; }
+grow_once() {
+  local before
+  before=$(fronts)
+  press g f
+  e2e_wait_until 60 eval '(($(fronts) > before))' || e2e_fail "the piece did not take a key in 60 s"
+  wait_frames 3
+}
 rss() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$piece/status"; }
 threads() { ls "/proc/$piece/task" | wc -l; }
 # The frame rate over a second, from the swap counter's count and clock.
@@ -87,9 +99,8 @@ for ((r = 1; r <= replants; r++)); do
   while (($(finished 0) == r)); do
     alive "while tree 0 of forest $r grew"
     ((presses < 12)) || e2e_fail "replant $r: tree 0 not finished after 12 presses of \"g\""
-    press g
+    grow_once
     presses=$((presses + 1))
-    wait_frames 3
   done
   ((presses == 7 || presses == 11)) || e2e_fail "replant $r: tree 0 took $presses presses, not 7 or 11"
   echo "$r $(rss) $buffers $(threads) $fps $presses $((SECONDS - started))" >>"$E2E_WORK/figures"
