@@ -7,12 +7,16 @@
 # The granular layer keys on and off at each depth step by a draw of
 # rand(), which the audio thread's granulators share, so no two live runs
 # draw alike: two live runs of one file and seed differ by up to 4 dB in
-# some seconds. So the render is held to the live runs' own agreement:
-# wherever both are above -40 dBFS, its median difference from the first
-# within 1 dB, its share of seconds within 1 dB no smaller by more than a
-# few seconds' worth, its largest difference at most 1 dB past theirs. The
-# seed's forest grows only trees of the quiet granular layers (types 1 and
-# 2, at 0.04) in the song's length, so the tonal layers lead.
+# some seconds, and by 0.6 to 1 dB in the median second. So the render is
+# held to the live runs' own agreement, wherever both sides are above
+# -40 dBFS: its median difference at most 0.5 dB past theirs, its share of
+# seconds within 1 dB no smaller by more than a few seconds' worth, its
+# largest difference at most 1 dB past theirs. Each is taken against the
+# live run the render is nearer by that measure: either live run holds
+# draws of its own where the render and the other agree, while a fault of
+# the render's own is as far from both. The seed's forest grows only trees
+# of the quiet granular layers (types 1 and 2, at 0.04) in the song's
+# length, so the tonal layers lead.
 source "$(dirname "$0")/lib.sh"
 e2e_args "$@"
 work=$E2E_WORK
@@ -57,14 +61,23 @@ levels() {
   sed "s/^/  $1 against $2: /" "$work/$1-$2.txt" >&2
 }
 levels film live1
+levels film live2
 levels live2 live1
 v() { e2e_value "$work/$1.txt" "$2"; }
+# nearer KEY least|most: the render's figure against the live run it is
+# nearer by KEY, the least or the most of the two.
+nearer() {
+  awk -v a="$(v film-live1 "$1")" -v b="$(v film-live2 "$1")" -v way="$2" \
+    'BEGIN { print ((way == "least") == (a + 0 < b + 0)) ? a : b }'
+}
+median=$(nearer median_db least) within=$(nearer within_1db most) most=$(nearer most_db least)
 e2e_check "$(v film-live1 compared) >= ${length%.*} - 2" "only $(v film-live1 compared) seconds compared"
-e2e_check "$(v film-live1 median_db) <= 1" "the render's levels differ from the live run's by $(v film-live1 median_db) dB, in the median"
-e2e_check "$(v film-live1 within_1db) >= $(v live2-live1 within_1db) - 0.15" \
-  "fewer seconds of the render than of a second live run are within 1 dB of the live run"
-e2e_check "$(v film-live1 most_db) <= $(v live2-live1 most_db) + 1" \
-  "the render's levels differ from the live run's by $(v film-live1 most_db) dB in second $(v film-live1 worst_second)"
-e2e_log "pass: $render_trees trees all three ways; levels against live: render median $(v film-live1 median_db) dB," \
-  "$(v film-live1 within_1db) within 1 dB, at most $(v film-live1 most_db); a second live run" \
+e2e_check "$median <= $(v live2-live1 median_db) + 0.5" \
+  "the render's levels differ from both live runs' by $median dB or more in the median second"
+e2e_check "$within >= $(v live2-live1 within_1db) - 0.15" \
+  "fewer seconds of the render than of a second live run are within 1 dB of either live run"
+e2e_check "$most <= $(v live2-live1 most_db) + 1" \
+  "the render's levels differ from both live runs' by $most dB or more in some second"
+e2e_log "pass: $render_trees trees all three ways; levels against the nearer live run: render median $median dB," \
+  "$within within 1 dB, at most $most; a second live run against the first" \
   "$(v live2-live1 median_db), $(v live2-live1 within_1db), $(v live2-live1 most_db)"
