@@ -39,8 +39,16 @@ stage() {
   fi
 }
 
-# build NAME SANITIZER: configures and builds $prefix-NAME.
-build() { ARBOR_BUILD="$prefix-$1" build_project -DARBOR_SANITIZE="$2" >/dev/null; }
+# build NAME SANITIZER: configures and builds $prefix-NAME. At -O1 with line
+# tables only, the level the sanitizers' own guides suggest: their reports
+# keep every frame's file and line, and the builds take about half the time
+# they take at -O2 with full debug information (on two cores, 6 minutes
+# instead of 11.5 for the AddressSanitizer build).
+sanitizer_flags="-O1 -g1 -DNDEBUG"
+build() {
+  ARBOR_BUILD="$prefix-$1" build_project -DARBOR_SANITIZE="$2" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" >/dev/null
+}
 
 in_build() {
   local dir=$1
