@@ -27,7 +27,6 @@ E2E_LOGS+=("$work/meter.err")
 "$METER" arbor_meter >"$work/meter.txt" 2>"$work/meter.err" &
 E2E_PIDS+=($!)
 e2e_wait_until 10 e2e_has_port arbor_meter:in || e2e_fail "the level meter did not start"
-listen
 # The line's count, and the meter's last second.
 reopened() { grep -c 'the sound server changed its buffer size: the stream was opened again' "$err"; }
 reopened_at_least() { [ "$(reopened)" -ge "$1" ]; }
@@ -38,8 +37,10 @@ listen() {
   e2e_connected "$E2E_OUT_L" arbor_meter:in || timeout 5 jack_connect "$E2E_OUT_L" arbor_meter:in 2>/dev/null
   e2e_wait_until 10 e2e_connected "$E2E_OUT_L" arbor_meter:in || e2e_fail "the level meter could not listen"
 }
-meter_now() { tail -n 1 "$work/meter.txt" | awk '{ print $1 + 0 }'; }
-meter_reached() { awk -v t="$1" 'BEGIN { exit !('"$(meter_now)"' >= t) }'; }
+# The meter's clock: 0 until it has written its first line.
+meter_now() { tail -n 1 "$work/meter.txt" | awk '{ t = $1 + 0 } END { print t + 0 }'; }
+meter_reached() { awk -v now="$(meter_now)" -v t="$1" 'BEGIN { exit !(now >= t) }'; }
+listen
 e2e_wait_until 10 meter_reached 3 || e2e_fail "the meter does not measure"
 
 changes=0
