@@ -33,9 +33,7 @@ if [ "$which" = rate ]; then
   e2e_recorded 30
   "$E2E_PROBE" "$E2E_WORK/out.wav" info >"$E2E_WORK/info.txt"
   [ "$(e2e_value "$E2E_WORK/info.txt" rate)" = 48000 ] || e2e_fail "not recorded at 48000 Hz"
-  e2e_probe tone tones onset+0.3 onset+1.5 440 466.16
-  e2e_check "$(e2e_value "$E2E_WORK/tone.txt" tone440) > 20 * $(e2e_value "$E2E_WORK/tone.txt" tone466.16)" \
-    "note 69 is not at 440 Hz"
+  e2e_note_69_at_440 "note 69 is not at 440 Hz"
   e2e_quit 30
   e2e_no_sanitizer_report
   e2e_log "pass: rate: played at 48000 Hz after: $line"

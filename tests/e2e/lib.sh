@@ -368,6 +368,13 @@ e2e_probe() {
   sed "s/^/  $name: /" "$E2E_WORK/$name.txt" >&2
 }
 
+# e2e_note_69_at_440 WHAT: fails with WHAT unless note 69 in the recording
+# sounds at 440 Hz, far above a semitone higher.
+e2e_note_69_at_440() {
+  e2e_probe tone tones onset+0.3 onset+1.5 440 466.16
+  e2e_check "$(e2e_value "$E2E_WORK/tone.txt" tone440) > 20 * $(e2e_value "$E2E_WORK/tone.txt" tone466.16)" "$1"
+}
+
 # e2e_released NAME AFTER HELD: fails unless the recording's sound, AFTER
 # seconds from its onset on, is released: 20 dB under HELD (an RMS) 2 s
 # later and 40 dB under it 4 s later, the reverb's tail included. The

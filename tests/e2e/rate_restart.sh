@@ -35,9 +35,7 @@ e2e_send keys 'wait 1' 'on 69 100' 'wait 2' 'off 69'
 e2e_recorded 30
 "$E2E_PROBE" "$work/out.wav" info >"$work/out.info"
 [ "$(e2e_value "$work/out.info" rate)" = 44100 ] || e2e_fail "the new server does not run at 44100 Hz"
-e2e_probe tone tones onset+0.3 onset+1.5 440 466.16
-e2e_check "$(e2e_value "$work/tone.txt" tone440) > 20 * $(e2e_value "$work/tone.txt" tone466.16)" \
-  "note 69 is not at 440 Hz on the new server"
+e2e_note_69_at_440 "note 69 is not at 440 Hz on the new server"
 e2e_quit 10
 
 for part in take take-2; do
