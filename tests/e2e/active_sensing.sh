@@ -30,12 +30,7 @@ e2e_released silent 3.1 "$held"
 released=$E2E_RELEASED
 [ "$(grep -cF 'went silent' "$err")" -eq 1 ] || e2e_fail "not one line: $(grep -F 'went silent' "$err")"
 
-e2e_wait_until 10 e2e_connected keys:out "$E2E_MIDI_IN" || e2e_fail "the piece does not listen to keys:out again"
-e2e_record "$E2E_WORK/out.wav" 3 "$E2E_OUT_L" "$E2E_OUT_R"
-e2e_send keys 'wait 1' 'on 81 100' 'wait 1.5' 'off 81'
-e2e_recorded 30
-e2e_probe again tones 1.3 2.3 880 220
-e2e_check "$(e2e_value "$E2E_WORK/again.txt" tone880) > 0.001" "the next note is not heard"
+e2e_next_note_heard "the next note is not heard"
 [ "$(grep -cF 'went silent' "$err")" -eq 1 ] || e2e_fail "notes without active sensing were taken for silence"
 e2e_gone "$E2E_PID_piece" && e2e_fail "the piece ended"
 e2e_quit 20

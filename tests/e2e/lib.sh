@@ -375,6 +375,17 @@ e2e_note_69_at_440() {
   e2e_check "$(e2e_value "$E2E_WORK/tone.txt" tone440) > 20 * $(e2e_value "$E2E_WORK/tone.txt" tone466.16)" "$1"
 }
 
+# e2e_next_note_heard WHAT: once the piece listens to keys:out again, a
+# note played there is heard, or the test fails with WHAT.
+e2e_next_note_heard() {
+  e2e_wait_until 10 e2e_connected keys:out "$E2E_MIDI_IN" || e2e_fail "the piece does not listen to keys:out again"
+  e2e_record "$E2E_WORK/out.wav" 3 "$E2E_OUT_L" "$E2E_OUT_R"
+  e2e_send keys 'wait 1' 'on 81 100' 'wait 1.5' 'off 81'
+  e2e_recorded 30
+  e2e_probe again tones 1.3 2.3 880 220
+  e2e_check "$(e2e_value "$E2E_WORK/again.txt" tone880) > 0.001" "$1"
+}
+
 # e2e_released NAME AFTER HELD: fails unless the recording's sound, AFTER
 # seconds from its onset on, is released: 20 dB under HELD (an RMS) 2 s
 # later and 40 dB under it 4 s later, the reverb's tail included. The

@@ -39,10 +39,5 @@ e2e_gone "$E2E_PID_piece" && e2e_fail "the piece ended"
 e2e_start_sender keys keys out
 e2e_wait_until 10 grep -qx 'arborvance: listening to the MIDI source keys:out again' "$err" ||
   e2e_fail "no line about listening to the source again"
-e2e_wait_until 10 e2e_connected keys:out "$E2E_MIDI_IN" || e2e_fail "the piece does not listen to keys:out again"
-e2e_record "$E2E_WORK/out.wav" 3 "$E2E_OUT_L" "$E2E_OUT_R"
-e2e_send keys 'wait 1' 'on 81 100' 'wait 1.5' 'off 81'
-e2e_recorded 30
-e2e_probe again tones 1.3 2.3 880 220
-e2e_check "$(e2e_value "$E2E_WORK/again.txt" tone880) > 0.001" "the source's new note is not heard"
+e2e_next_note_heard "the source's new note is not heard"
 e2e_log "pass: tree 0 in ${tree0} ms; held $held, tail $tail; no tree 1 in ${wait_ms} ms; heard again"
