@@ -617,8 +617,9 @@ TEST_F(GrowthControlTest, BeforeTheTreesExistAStepTouchesNoVoice) {
 // All Sound Off, System Reset and Active Sensing among its notes.
 TEST_F(GrowthControlTest, MidiGrowthAndAudioThreadsTogether) {
   plantTrees({0, 1, 2});
-  press(30);  // a level from the start: every growth step adds
+  press(30);  // a level from the start
   std::atomic<int> done{0};
+  std::atomic<bool> midiDone{false};
   std::thread midi([&] {
     for (int i = 0; i < 3000; ++i) {
       const unsigned char note = static_cast<unsigned char>(40 + i % 30);
@@ -630,6 +631,7 @@ TEST_F(GrowthControlTest, MidiGrowthAndAudioThreadsTogether) {
       if (i % 211 == 0) send(cc(0, 120));
       if (i % 401 == 0) send(kSystemReset);
     }
+    midiDone.store(true);
     done.fetch_add(1);
   });
   std::thread watcher([&] {
@@ -647,6 +649,11 @@ TEST_F(GrowthControlTest, MidiGrowthAndAudioThreadsTogether) {
       growthStep();
       if (i % 200 == 199) currTree = (currTree.load() + 1) % 4;  // 3: every tree done
     }
+    // Those steps may all fall in a moment with no key down (the MIDI
+    // thread's first message ends with a System Reset, and a busy machine
+    // can hold the thread there); the notes it leaves held make these grow.
+    while (!midiDone.load()) std::this_thread::yield();
+    for (int i = 0; i < 100; ++i) growthStep();
     done.fetch_add(1);
   });
   std::vector<double> buffer(2 * 256);
