@@ -368,11 +368,17 @@ e2e_probe() {
   sed "s/^/  $name: /" "$E2E_WORK/$name.txt" >&2
 }
 
+# e2e_check_440 TONES WHAT: fails with WHAT unless the wav probe's TONES
+# output (of "tones ... 440 466.16") finds 440 Hz far above a semitone higher.
+e2e_check_440() {
+  e2e_check "$(e2e_value "$1" tone440) > 20 * $(e2e_value "$1" tone466.16)" "$2"
+}
+
 # e2e_note_69_at_440 WHAT: fails with WHAT unless note 69 in the recording
-# sounds at 440 Hz, far above a semitone higher.
+# sounds at 440 Hz.
 e2e_note_69_at_440() {
   e2e_probe tone tones onset+0.3 onset+1.5 440 466.16
-  e2e_check "$(e2e_value "$E2E_WORK/tone.txt" tone440) > 20 * $(e2e_value "$E2E_WORK/tone.txt" tone466.16)" "$1"
+  e2e_check_440 "$E2E_WORK/tone.txt" "$1"
 }
 
 # e2e_next_note_heard WHAT: once the piece listens to keys:out again, a

@@ -55,8 +55,7 @@ play() {
   e2e_check "$(e2e_value "$work/$name.info" seconds) > 4" "$name: less than 4 s recorded"
   e2e_check_range "$work/$name.wav"
   "$E2E_PROBE" "$work/$name.wav" tones onset+0.3 onset+1.8 440 466.16 >"$work/$name.tones"
-  e2e_check "$(e2e_value "$work/$name.tones" tone440) > 20 * $(e2e_value "$work/$name.tones" tone466.16)" \
-    "$name: note 69 is not at 440 Hz"
+  e2e_check_440 "$work/$name.tones" "$name: note 69 is not at 440 Hz"
 }
 
 play jack pw-jack
