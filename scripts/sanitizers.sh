@@ -27,6 +27,7 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then tsan_wrap=(setarch "$(uname -
 
 passed=0
 failed=0
+failed_stages=()
 stage() {
   local what=$1
   shift
@@ -35,6 +36,7 @@ stage() {
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
+    failed_stages+=("$what")
     say "sanitizers: FAILED: $what"
   fi
 }
@@ -75,4 +77,5 @@ stage "unit tests with ThreadSanitizer" in_build "$prefix-tsan" "${tsan_wrap[@]}
 stage "the piece played with ThreadSanitizer" in_build "$prefix-tsan" "${tsan_wrap[@]}" ctest -L sanitized --output-on-failure
 
 echo "sanitizers: $passed passed, $failed failed"
+for what in "${failed_stages[@]}"; do echo "sanitizers: failed: $what"; done
 [ "$failed" -eq 0 ]
