@@ -243,15 +243,17 @@ class FilmRender {
 
     const double wall = steadySeconds() - started;
     const double film = static_cast<double>(length.frames) / options.fps;
-    char line[512];
-    std::snprintf(line, sizeof line,
+    // The figures have a bounded width; the names, which can be as long as
+    // any path, are appended whole.
+    char figures[512];
+    std::snprintf(figures, sizeof figures,
                   "arborvance: rendered %llu frames, %.2f s of film in %.1f s (%.2fx real time; drawing %s, "
-                  "read-back %s, sound %s, waiting for the encoder %s; beside them, colours %s): %s and %s",
+                  "read-back %s, sound %s, waiting for the encoder %s; beside them, colours %s): ",
                   static_cast<unsigned long long>(length.frames), film, wall, film / wall,
                   percent(spent.drawing, wall).c_str(), percent(spent.readback, wall).c_str(),
                   percent(spent.sound, wall).c_str(), percent(spent.encoding, wall).c_str(),
-                  percent(spent.colours, wall).c_str(), files.film().c_str(), files.sound().c_str());
-    bar.finish(line);
+                  percent(spent.colours, wall).c_str());
+    bar.finish(figures + files.film() + " and " + files.sound());
   }
 
   // The way out, from another thread: ffmpeg ended, the parts removed.

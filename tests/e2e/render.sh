@@ -106,6 +106,15 @@ grep -q $'\r' "$work/render.err" && e2e_fail "the progress redraws a line that i
 e2e_log "pass: $(tail -n 1 "$work/render.err")"
 rm -f "$out"/*
 
+# Folders of long names: the closing line names both files whole.
+long_name=$(printf 'a folder of a long name, %s; ' {1..8})
+long=$work/$long_name/$long_name
+mkdir -p "$long" || e2e_fail "cannot make $long"
+render 0 --render "$long/film.mp4" --midi-file "$work/song.mid" --size 64x48 --fps 25 --tail 1
+[[ $(tail -n 1 "$work/render.err") == *"): $long/film.mp4 and $long/film.wav" ]] ||
+  e2e_fail "the closing line does not name both files whole: $(tail -n 1 "$work/render.err")"
+e2e_log "pass: the closing line names files in a folder of ${#long} characters"
+
 # Ctrl-C in the middle: ffmpeg ended, nothing left, the signal's status.
 (cd "$E2E_SOUNDS" && exec env --default-signal=INT "$E2E_PIECE" --render "$film" --midi-file "$work/song.mid" \
   --size 1920x1080 --fps 60 --tail 60) >"$work/render.out" 2>"$work/render.err" &
