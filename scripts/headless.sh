@@ -61,9 +61,16 @@ start_demo --once
   >"$out/arborvance.out" 2>"$out/arborvance.err" &
 piece=$!
 ARBOR_PIDS+=($piece)
+# The server is asked about ports only once the piece has printed its
+# stream's latency, which it does after opening its audio and MIDI clients:
+# every jack_lsp is a client that comes and goes, and one that went while
+# the piece opened its MIDI input has left that input waiting, deaf for good,
+# on the semaphore of the client gone (JACK 1.9.21 keeps one table of them
+# for all the clients of a process; the piece's own table held "lsp" there).
 piece_ready() {
   kill -0 "$piece" 2>/dev/null || { say "the piece ended early: $(tail -n 1 "$out/arborvance.err")"; exit 1; }
-  jack_port_exists "RtApiJack:outport 1" && xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1
+  grep -q '^stream latency: ' "$out/arborvance.out" &&
+    jack_port_exists "RtApiJack:outport 1" && xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1
 }
 wait_until 30 piece_ready || { say "the piece did not start: see $out/arborvance.err"; exit 1; }
 window=$(xdotool search --name '^ARBORVANCE$' | head -n 1)

@@ -29,7 +29,7 @@ stop_started() {
     wait_until 15 only_system_ports || true
   fi
   for ((i = ${#ARBOR_SERVER_PIDS[@]} - 1; i >= 0; i--)); do end_process "${ARBOR_SERVER_PIDS[i]}" 20; done
-  rm -rf "$ARBOR_TMP"
+  if [ -z "${E2E_KEEP:-}" ]; then rm -rf "$ARBOR_TMP"; else say "kept $ARBOR_TMP"; fi
 }
 trap stop_started EXIT
 trap 'exit 130' INT TERM
