@@ -26,7 +26,6 @@ tsan_wrap=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then tsan_wrap=(setarch "$(uname -m)" -R); fi
 
 passed=0
-failed=0
 failed_stages=()
 stage() {
   local what=$1
@@ -35,7 +34,6 @@ stage() {
   if "$@"; then
     passed=$((passed + 1))
   else
-    failed=$((failed + 1))
     failed_stages+=("$what")
     say "sanitizers: FAILED: $what"
   fi
@@ -76,6 +74,6 @@ stage "build with ThreadSanitizer" build tsan thread
 stage "unit tests with ThreadSanitizer" in_build "$prefix-tsan" "${tsan_wrap[@]}" ctest -LE e2e -j"$jobs" --output-on-failure
 stage "the piece played with ThreadSanitizer" in_build "$prefix-tsan" "${tsan_wrap[@]}" ctest -L sanitized --output-on-failure
 
-echo "sanitizers: $passed passed, $failed failed"
+echo "sanitizers: $passed passed, ${#failed_stages[@]} failed"
 for what in "${failed_stages[@]}"; do echo "sanitizers: failed: $what"; done
-[ "$failed" -eq 0 ]
+[ ${#failed_stages[@]} -eq 0 ]
