@@ -7,8 +7,10 @@
 
 #include "app/frame.h"
 #include "app/options.h"
+#include "app/shutdown.h"
 #include "view/camera.h"
 #include "view/full_screen.h"
+#include "view/screen_hold.h"
 #include "view/window.h"
 
 int openLandscapeWindow() {
@@ -35,4 +37,8 @@ void openWindow(const Options& options) {
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   openLandscapeWindow();
   if (options.fullscreen) setFullScreen(true);
+  if (options.fullscreen || options.holdScreen) {
+    holdScreen();
+    addShutdownStep(releaseScreen);
+  }
 }

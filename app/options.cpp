@@ -128,7 +128,10 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
                  "at its own (with --render: the sound's rate)")
       ->type_name("HZ")
       ->check(CLI::Range(8000u, 384000u));
-  app.add_flag("--fullscreen", options.fullscreen, "Start full screen (F11 toggles it)");
+  app.add_flag("--fullscreen", options.fullscreen,
+               "Start full screen (F11 toggles it), keeping the screen saver and the desktop's blanking off");
+  app.add_flag("--hold-screen", options.holdScreen,
+               "Keep the screen saver and the desktop's blanking off in a window too");
   app.add_option("--record", options.record, "Write what the piece plays to a WAV file")
       ->type_name("FILE.wav");
   CLI::Option* file = app.add_option("--midi-file", options.midiFile,
@@ -174,8 +177,8 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
           ->check(CLI::Range(0.0, 600.0));
   for (CLI::Option* renderOnly : {sizeOption, fps, tail}) renderOnly->needs(render);
   // What only a live run has: a window, a stream, a port, a wall clock.
-  for (const char* live : {"--midi", "--audio-device", "--fullscreen", "--record", "--wait-for-midi",
-                           "--max-fps", "--list"})
+  for (const char* live : {"--midi", "--audio-device", "--fullscreen", "--hold-screen", "--record",
+                           "--wait-for-midi", "--max-fps", "--list"})
     render->excludes(app.get_option(live));
   render->excludes(recordMidi)->excludes(loop);
 

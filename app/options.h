@@ -22,6 +22,7 @@ struct Options {
   bool waitForMidi = false;   // --wait-for-midi: with no source at start, wait for one
   int maxFps = 60;            // --max-fps: frames per second where there is no vertical sync; 0: no cap
   bool fullscreen = false;    // --fullscreen
+  bool holdScreen = false;    // --hold-screen: keep the screen from blanking in a window too (full screen always does)
   std::string record;         // --record: the WAV file the output is written to
   std::string midiFile;       // --midi-file: a standard MIDI file played as the source
   bool loop = false;          // --loop: play the MIDI file again and again

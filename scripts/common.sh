@@ -6,7 +6,7 @@ ARBOR_BUILD="${ARBOR_BUILD:-$ARBOR_ROOT/build}"
 
 ARBOR_BUILD_PACKAGES=(cmake g++ make pkg-config libstk-dev librtaudio-dev librtmidi-dev
   libjack-jackd2-dev freeglut3-dev libglu1-mesa-dev libgtest-dev libcli11-dev libepoxy-dev libegl-dev libx11-dev
-  libsamplerate0-dev help2man)
+  libsamplerate0-dev help2man libxss-dev libxext-dev libdbus-1-dev)
 # What the Debian package is made with (cpack -G DEB): dpkg-shlibdeps finds
 # its Depends, and cpack tells the programs among its files with file.
 ARBOR_PACKAGE_PACKAGES=(dpkg-dev file)
