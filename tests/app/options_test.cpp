@@ -40,6 +40,7 @@ TEST(Options, NoOptionKeepsEveryDefault) {
   EXPECT_FALSE(p.options.waitForMidi);
   EXPECT_EQ(p.options.maxFps, defaults.maxFps);
   EXPECT_FALSE(p.options.fullscreen);
+  EXPECT_FALSE(p.options.holdScreen);
   EXPECT_EQ(p.options.record, "");
   EXPECT_EQ(p.options.midiFile, "");
   EXPECT_FALSE(p.options.loop);
@@ -58,7 +59,8 @@ TEST(Options, NoOptionKeepsEveryDefault) {
 
 TEST(Options, EachOptionSetsItsField) {
   Parsed p = parse({"--list", "--midi", "Keystation", "--channel", "5", "--audio-device", "USB",
-                    "--wait-for-midi", "--max-fps", "0", "--fullscreen", "--record", "take1.wav"});
+                    "--wait-for-midi", "--max-fps", "0", "--fullscreen", "--hold-screen", "--record",
+                    "take1.wav"});
   ASSERT_EQ(p.status, -1) << p.err;
   EXPECT_TRUE(p.options.list);
   EXPECT_EQ(p.options.midi, "Keystation");
@@ -67,6 +69,7 @@ TEST(Options, EachOptionSetsItsField) {
   EXPECT_TRUE(p.options.waitForMidi);
   EXPECT_EQ(p.options.maxFps, 0);
   EXPECT_TRUE(p.options.fullscreen);
+  EXPECT_TRUE(p.options.holdScreen);
   EXPECT_EQ(p.options.record, "take1.wav");
 
   p = parse({"--midi-file", "a.mid", "--loop", "--channel", "ALL", "--replant", "2.5"});
@@ -118,7 +121,7 @@ TEST(Options, HelpAndVersionEndWithStatusZero) {
   for (const char* option : {"--list", "--midi", "--channel", "--audio-device", "--wait-for-midi",
                              "--max-fps", "--fullscreen", "--record", "--midi-file", "--loop", "--replant",
                              "--version", "--record-midi", "--seed", "--render", "--size", "--fps", "--tail",
-                             "--sample-rate"})
+                             "--sample-rate", "--hold-screen"})
     EXPECT_NE(p.out.find(option), std::string::npos) << option;
   EXPECT_EQ(p.err, "");
   p = parse({"--version"});
@@ -142,6 +145,7 @@ TEST(Options, BadCommandLinesGiveOneLineAndTheUsage) {
       {"--render", "f.mp4", "--midi-file", "a.mid", "--midi", "x"},
       {"--render", "f.mp4", "--midi-file", "a.mid", "--audio-device", "1"},
       {"--render", "f.mp4", "--midi-file", "a.mid", "--fullscreen"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--hold-screen"},
       {"--render", "f.mp4", "--midi-file", "a.mid", "--record", "a.wav"},
       {"--render", "f.mp4", "--midi-file", "a.mid", "--record-midi", "t.mid"},
       {"--render", "f.mp4", "--midi-file", "a.mid", "--wait-for-midi"},
