@@ -44,12 +44,12 @@ build_project() {
     cmake --build "$ARBOR_BUILD" -j"$(nproc)"
 }
 
-# Configures and builds only what playing needs: the piece and its files,
-# the demo performer and the probe that tells whether a source and a device
-# are there; and the icons and manual pages, so that the build installs.
-# The tests are built by ./test.
+# Configures and builds only what playing needs: what the package holds
+# (arbor_packaged: the piece and its files, the demo performer, the icons,
+# the manual pages and the changelog, so that the build installs) and the
+# probe that tells whether a source and a device are there. The tests are
+# built by ./test.
 build_to_play() {
   cmake -S "$ARBOR_ROOT" -B "$ARBOR_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-    cmake --build "$ARBOR_BUILD" -j"$(nproc)" --target arborvance arbor_assets arborvance-demo \
-      arborvance-probe arbor_icons arbor_manual
+    cmake --build "$ARBOR_BUILD" -j"$(nproc)" --target arbor_packaged arborvance-probe
 }

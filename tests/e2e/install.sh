@@ -20,11 +20,13 @@ DESTDIR="$work/dest" cmake --install "$build" --prefix "$prefix" >"$work/install
 installed=$work/dest$prefix
 for f in bin/arborvance bin/arborvance-demo share/arborvance/fill.wav share/arborvance/clockwork.wav \
   share/arborvance/whine.wav share/arborvance/grassblades.tga share/applications/arborvance.desktop \
-  share/icons/hicolor/256x256/apps/arborvance.png share/man/man1/arborvance.1.gz; do
+  share/icons/hicolor/256x256/apps/arborvance.png share/man/man1/arborvance.1.gz \
+  share/doc/arborvance/copyright share/doc/arborvance/changelog.gz lib/systemd/user/arborvance.service \
+  lib/systemd/user/arborvance-demo.service; do
   [ -s "$installed/$f" ] || e2e_fail "not installed: $f"
 done
-grep -qx 'Exec=arborvance --wait-for-midi' "$installed/share/applications/arborvance.desktop" ||
-  e2e_fail "the desktop entry does not start the piece waiting for a keyboard"
+grep -qx 'Exec=arborvance --wait-for-midi --hold-screen' "$installed/share/applications/arborvance.desktop" ||
+  e2e_fail "the desktop entry does not start the piece waiting for a keyboard, the screen held on"
 zcat "$installed/share/man/man1/arborvance.1.gz" | grep -q -- 'replant' ||
   e2e_fail "the manual page does not tell the options"
 
