@@ -7,9 +7,9 @@
 #include <dbus/dbus.h>
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 ScreenHold::ScreenHold(std::vector<std::unique_ptr<ScreenKeeper>> keepers) : keepers_(std::move(keepers)) {}
 
