@@ -13,6 +13,20 @@
 #include "view/screen_hold.h"
 #include "view/window.h"
 
+namespace {
+// --hold-screen: the screen is held in a window as well as full screen.
+bool holdInWindow = false;
+
+// Full screen (from --fullscreen or F11), the screen is held; back in a
+// window, given back unless --hold-screen.
+void holdWhileShown(bool fullScreen) {
+  if (fullScreen || holdInWindow)
+    holdScreen();
+  else
+    releaseScreen();
+}
+}  // namespace
+
 int openLandscapeWindow() {
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(m_width, m_height);
@@ -36,9 +50,11 @@ void openWindow(const Options& options) {
   // its shutdown steps instead of exiting from inside the window library.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   openLandscapeWindow();
-  if (options.fullscreen) setFullScreen(true);
-  if (options.fullscreen || options.holdScreen) {
+  holdInWindow = options.holdScreen;
+  onFullScreenChange(holdWhileShown);
+  addShutdownStep(releaseScreen);
+  if (options.fullscreen)
+    setFullScreen(true);
+  else if (holdInWindow)
     holdScreen();
-    addShutdownStep(releaseScreen);
-  }
 }

@@ -10,5 +10,6 @@ struct Options;
 // The piece's own start of the window library and its window: GLUT's X
 // options, closing the window as a way out through the stop steps, full
 // screen if asked for; the screen kept from blanking (view/screen_hold.h)
-// full screen and with --hold-screen, given back by a stop step.
+// while full screen (--fullscreen, F11) and with --hold-screen, given back
+// by a stop step.
 void openWindow(const Options& options);

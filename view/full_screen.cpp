@@ -4,9 +4,9 @@
 
 namespace {
 bool fullScreen = false;
-}  // namespace
+void (*changeListener)(bool) = nullptr;
 
-void setFullScreen(bool on) {
+void show(bool on) {
   fullScreen = on;
   if (on) {
     glutFullScreen();
@@ -27,6 +27,14 @@ void setFullScreen(bool on) {
   glutPositionWindow(kWindowX, kWindowY);
   glutSetCursor(GLUT_CURSOR_INHERIT);
 }
+}  // namespace
+
+void setFullScreen(bool on) {
+  show(on);
+  if (changeListener != nullptr) changeListener(on);
+}
+
+void onFullScreenChange(void (*listener)(bool fullScreen)) { changeListener = listener; }
 
 void toggleFullScreen() { setFullScreen(!fullScreen); }
 

@@ -10,5 +10,7 @@ constexpr int kWindowX = 50;
 constexpr int kWindowY = 50;
 
 void setFullScreen(bool on);
+// Called on the window thread after each setFullScreen, with its `on`.
+void onFullScreenChange(void (*listener)(bool fullScreen));
 void toggleFullScreen();
 bool isFullScreen();

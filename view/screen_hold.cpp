@@ -11,21 +11,27 @@
 #include <iostream>
 #include <utility>
 
-ScreenHold::ScreenHold(std::vector<std::unique_ptr<ScreenKeeper>> keepers) : keepers_(std::move(keepers)) {}
+ScreenHold::ScreenHold(std::vector<std::unique_ptr<ScreenKeeper>> keepers)
+    : keepers_(std::move(keepers)), told_(keepers_.size(), false) {}
 
 ScreenHold::~ScreenHold() { release(); }
 
 void ScreenHold::hold(std::ostream& err) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const std::unique_ptr<ScreenKeeper>& keeper : keepers_) {
+  if (holding_) return;
+  holding_ = true;
+  for (std::size_t i = 0; i < keepers_.size(); ++i) {
+    ScreenKeeper* keeper = keepers_[i].get();
     std::string why;
     switch (keeper->take(why)) {
       case ScreenKeeper::Outcome::held:
-        held_.push_back(keeper.get());
+        held_.push_back(keeper);
         break;
       case ScreenKeeper::Outcome::absent:
         break;
       case ScreenKeeper::Outcome::failed:
+        if (told_[i]) break;
+        told_[i] = true;
         err << "arborvance: the screen may go dark: " << keeper->name() << " cannot be held off: " << why
             << '\n';
         break;
@@ -35,6 +41,7 @@ void ScreenHold::hold(std::ostream& err) {
 
 void ScreenHold::release() {
   std::lock_guard<std::mutex> lock(mutex_);
+  holding_ = false;
   while (!held_.empty()) {
     ScreenKeeper* keeper = held_.back();
     held_.pop_back();
@@ -228,13 +235,16 @@ std::mutex pieceHoldMutex;
 }  // namespace
 
 void holdScreen() {
-  Display* window = glXGetCurrentDisplay();
-  std::vector<std::unique_ptr<ScreenKeeper>> keepers;
-  if (window != nullptr) keepers.push_back(xScreenSaverKeeper(DisplayString(window)));
-  keepers.push_back(desktopIdleKeeper(sessionBusAddress()));
   std::lock_guard<std::mutex> lock(pieceHoldMutex);
-  if (pieceHold != nullptr) return;
-  pieceHold = new ScreenHold(std::move(keepers));
+  if (pieceHold == nullptr) {
+    std::vector<std::unique_ptr<ScreenKeeper>> keepers;
+    // Only its name is taken from the window library's connection, here on
+    // the window thread that owns it.
+    Display* window = glXGetCurrentDisplay();
+    if (window != nullptr) keepers.push_back(xScreenSaverKeeper(DisplayString(window)));
+    keepers.push_back(desktopIdleKeeper(sessionBusAddress()));
+    pieceHold = new ScreenHold(std::move(keepers));
+  }
   pieceHold->hold(std::cerr);
 }
 

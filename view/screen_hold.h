@@ -13,13 +13,15 @@
 // - the desktop's idle inhibitor (org.freedesktop.ScreenSaver's Inhibit) on
 //   a private connection to the session bus; the service drops an inhibit
 //   when the connection that asked for it closes.
-// A hold that cannot be had is one line on stderr. No bus, or no such
+// A hold that cannot be had is one line on stderr, once a run. No bus, or no such
 // service on the bus, is no line: a machine without a desktop has no idle
 // timer of its own to hold, and a gallery's machine should not be told so
 // at every start.
 //
-// Threads: hold() from one thread, once; release() from any thread, any
-// number of times, beside hold(): a mutex keeps the two apart.
+// Threads: hold() from one thread, again after a release; release() from
+// any thread, any number of times, beside hold(): a mutex keeps the two
+// apart. A hold taken again after the stop steps' release is given back by
+// its connections as the process ends.
 #pragma once
 
 #include <iosfwd>
@@ -51,7 +53,8 @@ class ScreenHold {
   ScreenHold(const ScreenHold&) = delete;
   ScreenHold& operator=(const ScreenHold&) = delete;
 
-  // Takes every hold; one line on `err` for each that fails.
+  // Takes every hold, unless they are held already; one line on `err` for
+  // each that fails, the first time it does.
   void hold(std::ostream& err);
   // Gives back what hold took, newest first; later calls do nothing.
   void release();
@@ -59,7 +62,9 @@ class ScreenHold {
  private:
   std::mutex mutex_;
   std::vector<std::unique_ptr<ScreenKeeper>> keepers_;
+  std::vector<bool> told_;  // by keeper: its failure has been said
   std::vector<ScreenKeeper*> held_;
+  bool holding_ = false;
 };
 
 // The X screen saver of the display named `displayName` (as XOpenDisplay
@@ -74,7 +79,8 @@ std::unique_ptr<ScreenKeeper> desktopIdleKeeper(const std::string& busAddress);
 std::string sessionBusAddress();
 
 // The piece's own hold: the window's display and the session bus. Window
-// thread, with the window's GL context current.
+// thread, with the window's GL context current; again after releaseScreen
+// (the window made full screen again).
 void holdScreen();
 // Any thread; a stop step.
 void releaseScreen();

@@ -6,10 +6,12 @@
 # - full screen: the saver never comes on while it plays, the inhibit is
 #   taken; after it ends on SIGTERM the saver comes on again and the
 #   inhibit was given back; after SIGKILL both go with its connections;
-# - in a window the saver comes on, and nothing is inhibited;
+# - in a window the saver comes on, and nothing is inhibited; F11 makes it
+#   full screen and holds both, F11 again gives them back;
 # - in a window with --hold-screen, the desktop refusing: the saver is held
 #   all the same, and the refusal is one line.
 # Skips (77) where dbus-daemon or python3's D-Bus bindings are missing.
+# (Xvfb has no DPMS: the display's power saving is not judged here.)
 #   screen_hold.sh PIECE SENDER PROBE SOUNDS SCREEN_SAVER IDLE_INHIBITOR
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/midi_file_writer.sh"
@@ -69,12 +71,12 @@ held_while_playing() {
     awk -v t="$E2E_UP" '$1 >= t && $2 == "on" { print ($1 - t) / 1e6 " s after the start"; exit }' "$work/saver.out")"
   e2e_log "$1: the screen saver stayed off for $watch_seconds s (it comes on after $timeout s)"
 }
-# comes_on_again NAME: after the piece has ended, the saver comes on again.
+# comes_on_again NAME: once the hold is given back, the saver comes on again.
 comes_on_again() {
   local ended
   ended=$(now_us)
   e2e_wait_until $((timeout * 4)) saver_on_since "$ended" ||
-    e2e_fail "$1: the screen saver did not come on again after the piece ended"
+    e2e_fail "$1: the screen saver did not come on again once the hold was given back"
 }
 screen_lines() { grep -c 'the screen may go dark' "$work/$1.err"; }
 
@@ -103,8 +105,17 @@ play window
 e2e_wait_until $((timeout * 4)) saver_on_since "$E2E_UP" ||
   e2e_fail "window: the screen saver did not come on in a window without --hold-screen"
 e2e_gone "$E2E_PLAYING" && e2e_fail "window: the piece ended early"
-e2e_end "$E2E_PLAYING" 10
 [ "$(grep -c '^Inhibit ' "$work/desktop.out")" -eq 2 ] || e2e_fail "window: inhibited: $(cat "$work/desktop.out")"
+# F11: full screen, held; F11 again: back in the window, given back.
+e2e_find_window
+xdotool key --window "$E2E_WINDOW" F11
+e2e_wait_until 5 grep -qx 'Inhibit arborvance 3' "$work/desktop.out" || e2e_fail "F11: nothing inhibited full screen"
+E2E_UP=$(now_us)
+held_while_playing F11
+xdotool key --window "$E2E_WINDOW" F11
+e2e_wait_until 5 grep -qx 'UnInhibit 3' "$work/desktop.out" || e2e_fail "F11 again: the inhibit was not given back"
+comes_on_again "F11 again"
+e2e_end "$E2E_PLAYING" 10
 
 # A window with --hold-screen, on a desktop that refuses: one line, and the
 # X server's saver held all the same.
@@ -119,4 +130,4 @@ comes_on_again held
 expected="arborvance: the screen may go dark: the desktop's idle timer (org.freedesktop.ScreenSaver) cannot be held off: inhibiting is not allowed here"
 [ "$(screen_lines held)" -eq 1 ] && grep -qxF "$expected" "$work/held.err" ||
   e2e_fail "held: not the one line expected: $(grep 'screen' "$work/held.err")"
-e2e_log "pass: held full screen and with --hold-screen, given back on SIGTERM and SIGKILL, not held in a window"
+e2e_log "pass: held full screen (--fullscreen, F11) and with --hold-screen, given back on SIGTERM, SIGKILL and F11, not held in a window"

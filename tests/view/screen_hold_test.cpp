@@ -82,6 +82,23 @@ TEST(ScreenHold, ReleasesWhenItGoesAndNotBeforeItHolds) {
   EXPECT_EQ(log, (std::vector<std::string>{"take k0", "give back k0"}));
 }
 
+TEST(ScreenHold, HoldsOnceUntilReleasedThenTakesAgainAndSaysAFailureOnce) {
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<ScreenKeeper>> keepers;
+  keepers.push_back(std::make_unique<FakeKeeper>("k0", Outcome::held, log));
+  keepers.push_back(std::make_unique<FakeKeeper>("k1", Outcome::failed, log));
+  ScreenHold hold(std::move(keepers));
+  std::ostringstream err;
+  hold.hold(err);
+  hold.hold(err);  // full screen asked again while held
+  hold.release();
+  hold.hold(err);  // full screen again after a window
+  hold.release();
+  EXPECT_EQ(log, (std::vector<std::string>{"take k0", "take k1", "give back k0", "take k0", "take k1",
+                                           "give back k0"}));
+  EXPECT_EQ(err.str(), "arborvance: the screen may go dark: k1 cannot be held off: refused\n");
+}
+
 TEST(DesktopIdleKeeper, NoBusOrABusThatIsGoneIsNothingToHold) {
   for (const char* address : {"", "unix:path=/nonexistent/arborvance-test-bus"}) {
     std::string why;
