@@ -309,8 +309,7 @@ int renderFilm(const Options& options) {
   } catch (const StartupError& error) {
     render.abandon();
     error.print();
-    // Every failure of a render is one: the grass image's own status (0)
-    // is the live piece's old contract with its window.
+    // Every failure of a render is one, whatever status its line came with.
     return error.status() == 0 ? 1 : error.status();
   } catch (const std::exception& error) {
     // What no step foresaw (no memory for a frame, no thread): still one line.
