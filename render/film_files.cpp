@@ -101,11 +101,11 @@ FilmFiles::FilmFiles(const std::string& film, long tag)
 }
 
 void FilmFiles::claim() {
-  if (containerName.empty()) cannotWrite(filmName, "its name must end in .mp4, .mov or .mkv");
   for (const std::string* name : {&filmName, &soundName}) {
     const std::string why = refusal(*name);
     if (!why.empty()) cannotWrite(filmName, why);
   }
+  if (containerName.empty()) cannotWrite(filmName, "its name must end in .mp4, .mov or .mkv");
   const int fd = open(videoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) cannotWrite(filmName, std::strerror(errno));
   close(fd);
