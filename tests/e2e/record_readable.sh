@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A recording every reader opens whole however the piece ends: killed with
 # SIGKILL (the WAV file and the MIDI take read by soxi, the project's WAV
-# probe and its MIDI reader, short by at most a second), and, as root, on a
+# probe and its MIDI reader, short by at most a second), its window
+# destroyed by the X server (xkill), and, as root, on a
 # 2 MB disk that fills while the piece plays on (the file read while it
 # plays and after, "cut short" said once).
 #   record_readable.sh PIECE SENDER PROBE SOUNDS MIDI_DUMP
@@ -44,6 +45,20 @@ e2e_check "$seconds >= $played - 1" "SIGKILL: soxi reads $seconds s of $played s
 heard=$(grep -c -E '^[0-9.]+ (90|80) ' "$work/killed.txt")
 [ "$heard" -eq $((2 * ${#notes[@]})) ] || e2e_fail "the killed take holds $heard messages, not $((2 * ${#notes[@]}))"
 e2e_log "pass: SIGKILL after $played s: the take holds its $heard messages"
+
+# The window destroyed by the X server (its client killed there): the
+# piece goes, however it goes; the recording reads whole.
+take=$work/lost.wav
+e2e_start_piece keys:out --record "$take"
+e2e_send keys 'on 64 90' 'wait 1' 'off 64'
+e2e_find_window
+sleep 2.5
+xkill -id "$E2E_WINDOW" >/dev/null 2>&1 || e2e_fail "xkill could not reach the window"
+e2e_wait_until 20 e2e_gone "$E2E_PID_piece" || e2e_fail "the piece outlived its window"
+wait "$E2E_PID_piece"
+e2e_log "the piece ended with status $? without its window"
+readable "$take" "the window destroyed"
+e2e_check "$(length "$take") >= 2" "the window destroyed: soxi reads $(length "$take") s of more than 2.5 s"
 
 if [ "$(id -u)" -ne 0 ] || [ -z "$E2E_PRIVATE_SHM" ]; then
   e2e_log "skip: a full disk needs root in a mount namespace of the test's own"
