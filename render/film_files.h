@@ -46,7 +46,7 @@ class FilmFiles {
   // tells whether the folder can be written. Throws a StartupError,
   // status 1, with one line naming the film.
   void claim();
-  // Gives the sound (each of its parts, render/../sound/recorder.h) and the
+  // Gives the sound (each of its parts: sound/recorder.h) and the
   // film their names and removes the pictures' and the AAC sound's files.
   // Throws a StartupError as claim() does.
   void commit();

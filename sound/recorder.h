@@ -85,7 +85,8 @@ class Recorder {
 
   std::uint64_t framesWritten() const { return written.load(); }
   std::uint64_t framesDropped() const { return dropped.load(); }
-  // Empty while every write succeeded; stop() must have returned.
+  // Empty while every write succeeded; stop() must have returned, or the
+  // caller drains by hand (no writer started) on its own thread.
   const std::string& failure() const { return failureText; }
 
  private:
