@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "app/voices.h"
+#include "core/atomic_add.h"
 #include "core/callback_gate.h"
 #include "core/clock.h"
 #include "midi/midi_event.h"
@@ -213,9 +214,7 @@ void setGrowthLevel() {
     if (level[i]) flag[i]->store(true);
 }
 
-void addGrowth(double increment) {
-  g_growth = static_cast<float>(static_cast<double>(g_growth.load()) + increment);
-}
+void addGrowth(double increment) { addToAtomic(g_growth, increment); }
 
 }  // namespace
 
@@ -264,7 +263,7 @@ void growthStep() {
   }
 
   if (g_growth > 0.5f) {
-    g_fastgrowth = static_cast<float>(static_cast<double>(g_fastgrowth.load()) + 1.0);
+    addToAtomic(g_fastgrowth, 1.0);
     g_growth = 0.0f;
     // Once every tree is done there is no current tree to take a type from.
     const int count = numTrees.load(std::memory_order_acquire);

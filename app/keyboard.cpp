@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/growth_control.h"
 #include "app/shutdown.h"
+#include "core/atomic_add.h"
 #include "view/camera.h"
 
 void quitNow() { shutDown(1); }
@@ -37,17 +38,21 @@ void keyboardFunc(unsigned char key, int, int) {
       lookFrom(0.0f, 1.0f, -0.02f, "Looking from the top -- kind of");
       break;
     case 'g':
-      g_fastgrowth.store(g_fastgrowth.load() + 1.0f);
+      addToAtomic(g_fastgrowth, 1.0);
       g_growth.store(0.0f);
       updateAllTrees(g_growth.load());
       break;
     case 'h': {
-      float g = static_cast<float>(g_growth.load() + 0.01);
-      if (g >= 0.5f) {
-        g_fastgrowth.store(g_fastgrowth.load() + 1.0f);
-        g = 0.0f;
-      }
-      g_growth.store(g);
+      // One step, so the growth thread's own step in between is kept.
+      float old = g_growth.load();
+      float g = 0.0f;
+      bool level = false;
+      do {
+        g = static_cast<float>(old + 0.01);
+        level = g >= 0.5f;
+        if (level) g = 0.0f;
+      } while (!g_growth.compare_exchange_weak(old, g));
+      if (level) addToAtomic(g_fastgrowth, 1.0);
       updateAllTrees(g);
       break;
     }

@@ -11,7 +11,7 @@
 
 Recording::Recording(const std::string& file, unsigned int fileRate) : path(file), rate(fileRate) {
   try {
-    rec = std::make_unique<Recorder>(openWavSink(path, rate));
+    rec = std::make_unique<Recorder>(openPart(path, rate, 1));
   } catch (const std::runtime_error& error) {
     throw StartupError(std::string("arborvance: ") + error.what() + "\n");
   }
@@ -24,7 +24,7 @@ void Recording::follow(unsigned int streamRate) {
     rate = streamRate;
     // Nothing is in it yet: the same file, made again with the right header.
     try {
-      rec->replaceSink([this] { return openWavSink(path, rate); });
+      rec->replaceSink([this] { return openPart(path, rate, part.load()); });
     } catch (const std::runtime_error& error) {
       throw StartupError(std::string("arborvance: ") + error.what() + "\n");
     }
@@ -34,18 +34,23 @@ void Recording::follow(unsigned int streamRate) {
 
 void Recording::nextPart(unsigned int streamRate) {
   if (streamRate == rate) return;
-  const std::string finished = recordingPartName(path, part);
-  const std::string next = recordingPartName(path, part + 1);
+  // The writer has stopped once replaceSink has the old sink closed: the
+  // part it ended in is the last one.
   const unsigned int finishedRate = rate;
+  std::string finished, next;
   try {
-    report(rec->replaceSink([&next, streamRate] { return openWavSink(next, streamRate); }), finished,
-           finishedRate);
+    report(rec->replaceSink([&] {
+             finished = recordingPartName(path, part.load());
+             next = recordingPartName(path, part.load() + 1);
+             return openPart(path, streamRate, part.load() + 1);
+           }),
+           finished, finishedRate);
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "arborvance: %s: the recording stops here\n", error.what());
     return;
   }
   rate = streamRate;
-  ++part;
+  part.fetch_add(1);
   std::fprintf(stderr, "arborvance: the stream runs at %u Hz now: the recording goes on in %s\n", rate,
                next.c_str());
 }
@@ -53,7 +58,15 @@ void Recording::nextPart(unsigned int streamRate) {
 void Recording::finish() {
   rec->stop();
   report(Recorder::Tally{rec->framesWritten(), rec->framesDropped(), rec->failure()},
-         recordingPartName(path, part), rate);
+         recordingPartName(path, part.load()), rate);
+}
+
+std::unique_ptr<FrameSink> Recording::openPart(const std::string& name, unsigned int fileRate, int first) {
+  return openWavSink(name, fileRate, first, [this](const std::string& full, const std::string& next, int number) {
+    part.store(number);
+    std::fprintf(stderr, "arborvance: %s is full at the WAV format's 4 GiB: the recording goes on in %s\n",
+                 full.c_str(), next.c_str());
+  });
 }
 
 void Recording::report(const Recorder::Tally& tally, const std::string& name, unsigned int fileRate) {

@@ -5,6 +5,7 @@
 // in turn, never together (the way out stops the watcher first).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ class Recording {
   void follow(unsigned int streamRate);
   // The stream came back at another rate, stopped: the file so far is
   // finished with its line, and the recording goes on in NAME-2.wav (then
-  // -3, ...) beside it, with one line saying so.
+  // -3, ...) beside it, with one line saying so. A part that reaches the
+  // format's 4 GiB goes on in the next the same way.
   void nextPart(unsigned int streamRate);
   // The rest written, the file closed, one line with the frames written and
   // dropped (and one more if the file was cut short).
@@ -38,10 +40,14 @@ class Recording {
 
  private:
   static void report(const Recorder::Tally& tally, const std::string& name, unsigned int fileRate);
+  // The sink for part `first` on, each part that follows one full at the
+  // format's 4 GiB said in one line.
+  std::unique_ptr<FrameSink> openPart(const std::string& name, unsigned int fileRate, int first);
 
   std::string path;
   unsigned int rate;
-  int part = 1;
+  // The part written now; the writer moves it on when a part is full.
+  std::atomic<int> part{1};
   std::unique_ptr<Recorder> rec;
 };
 

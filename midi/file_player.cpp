@@ -1,12 +1,17 @@
 #include "midi/file_player.h"
 
 #include <stk/MidiFileIn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <utility>
+
+#include "midi/file_check.h"
 
 namespace {
 
@@ -24,6 +29,32 @@ struct TempoChange {
   std::uint64_t tick;
   double microsPerQuarter;
 };
+
+// Far beyond any song (the longest are a few hundred kilobytes): a bigger
+// file is not read into memory to be checked.
+constexpr std::uintmax_t kLargestFile = 64u << 20;
+
+// The file's tracks walked (midi/file_check.h) before the library reads
+// them. A file that cannot be opened is the library's to report; what is
+// not a regular file (a FIFO would block the reading, a device never end)
+// or is far too large is refused here.
+bool checkTracks(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return true;
+  if (!S_ISREG(info.st_mode)) {
+    error = "it is not a regular file";
+    return false;
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > kLargestFile) {
+    error = "it is " + std::to_string(info.st_size) + " bytes, far more than a MIDI file holds";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return true;
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  error = checkMidiTracks(bytes.data(), bytes.size());
+  return error.empty();
+}
 
 struct Header {
   unsigned tracks = 0;
@@ -69,10 +100,12 @@ void readTrack(stk::MidiFileIn& file, unsigned track, std::vector<TimedMessage>&
     tick += delta;
     end = std::max(end, tick);
     const unsigned char status = event[0];
-    // Meta events come as FF, type, length, data; a tempo's length is 3.
+    // Meta events come as FF, type, length, data; a tempo's data is its
+    // last three bytes (the check let through no other length).
     if (status == 0xFF) {
-      if (event.size() == 6 && event[1] == 0x51 && event[2] == 3) {
-        const double micros = (event[3] << 16) | (event[4] << 8) | event[5];
+      if (event.size() >= 6 && event[1] == 0x51) {
+        const std::size_t n = event.size();
+        const double micros = (event[n - 3] << 16) | (event[n - 2] << 8) | event[n - 1];
         tempos.push_back({tick, micros});
       }
       continue;
@@ -86,6 +119,7 @@ void readTrack(stk::MidiFileIn& file, unsigned track, std::vector<TimedMessage>&
 bool readMidiSchedule(const std::string& path, MidiSchedule& schedule, std::string& error) {
   schedule = MidiSchedule{};
   Header header;
+  if (!checkTracks(path, error)) return false;
   if (!checkHeader(path, header, error)) return false;
 
   std::vector<TimedMessage> messages;
@@ -105,6 +139,9 @@ bool readMidiSchedule(const std::string& path, MidiSchedule& schedule, std::stri
     }
   } catch (stk::StkError& e) {
     error = e.getMessage();
+  } catch (const std::exception& e) {
+    // What the checks above did not foresee is still the file's fault.
+    error = std::string("the file is malformed (") + e.what() + ")";
   }
   stk::Stk::printErrors(true);
   if (!error.empty()) return false;
@@ -134,6 +171,13 @@ bool readMidiSchedule(const std::string& path, MidiSchedule& schedule, std::stri
   for (TimedMessage& m : messages) schedule.messages.push_back({secondsAt(m.tick), std::move(m.bytes)});
   schedule.length = secondsAt(end);
   return true;
+}
+
+unsigned noteChannels(const MidiSchedule& schedule) {
+  unsigned channels = 0;
+  for (const ScheduledMessage& m : schedule.messages)
+    if (m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0) channels |= 1u << (m.bytes[0] & 0x0F);
+  return channels;
 }
 
 SchedulePlayback::SchedulePlayback(const MidiSchedule& played, bool looped, double start)

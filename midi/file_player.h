@@ -26,6 +26,10 @@ struct MidiSchedule {
 // truncated or malformed file; `schedule` is then left empty.
 bool readMidiSchedule(const std::string& path, MidiSchedule& schedule, std::string& error);
 
+// The channels on which the schedule strikes a note (a note-on of a
+// velocity above 0): bit c for channel c, 0 to 15.
+unsigned noteChannels(const MidiSchedule& schedule);
+
 // Where a message goes: the signature of a MIDI port's callback, with the
 // seconds since the previous message as its time stamp.
 using MidiDeliver = void (*)(double timeStamp, std::vector<unsigned char>* message, void* userData);

@@ -1,5 +1,7 @@
 #include "midi/take_recorder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -7,13 +9,15 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/output_file.h"
+
 namespace {
 
 // Between the writer's looks at the ring: small against the ring's length.
 constexpr auto kWriterPause = std::chrono::milliseconds(20);
 
-// The header, and the track's start: its length (filled in at the end, at
-// byte 18) and a tempo of 500000 microseconds a quarter at tick 0.
+// The header, and the track's start: its length (at byte 18, kept true as
+// the take grows) and a tempo of 500000 microseconds a quarter at tick 0.
 constexpr unsigned char kHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1,
                                      TakeRecorder::kTicksPerQuarter >> 8,
                                      TakeRecorder::kTicksPerQuarter & 0xFF,
@@ -40,11 +44,19 @@ std::size_t variableLength(std::uint64_t value, unsigned char (&out)[10]) {
 
 TakeRecorder::TakeRecorder(const std::string& name, Clock& takeClock)
     : path(name), clock(takeClock), origin(takeClock.now()) {
-  file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr)
-    throw std::runtime_error("cannot write the MIDI take " + path + ": " + std::strerror(errno));
+  std::string why;
+  const int fd = openFileToWrite(path, why);
+  if (fd >= 0) {
+    file = fdopen(fd, "wb");
+    if (file == nullptr) {
+      why = std::strerror(errno);
+      ::close(fd);
+    }
+  }
+  if (file == nullptr) throw std::runtime_error("cannot write the MIDI take " + path + ": " + why);
   put(kHeader, sizeof kHeader);
   put(kTempo, sizeof kTempo);
+  keepReadable();
 }
 
 TakeRecorder::~TakeRecorder() { stop(); }
@@ -66,7 +78,29 @@ std::size_t TakeRecorder::drain() {
     ++count;
   }
   written.fetch_add(count);
+  if (count > 0) keepReadable();
   return count;
+}
+
+void TakeRecorder::keepReadable() {
+  // An end of track after what is there, and the track's length counting
+  // it, both on the disk; the next message is written over the end.
+  constexpr unsigned char kEndNow[] = {0x00, 0xFF, 0x2F, 0x00};
+  put(kEndNow, sizeof kEndNow);
+  putTrackLength(trackBytes + sizeof kTempo + sizeof kEndNow);
+  if (failureText.empty() && std::fseek(file, -static_cast<long>(sizeof kEndNow), SEEK_END) != 0)
+    failureText = std::strerror(errno);
+  if (failureText.empty() && std::fflush(file) != 0) failureText = std::strerror(errno);
+}
+
+void TakeRecorder::putTrackLength(std::uint32_t length) {
+  const unsigned char bytes[4] = {static_cast<unsigned char>(length >> 24),
+                                  static_cast<unsigned char>(length >> 16),
+                                  static_cast<unsigned char>(length >> 8),
+                                  static_cast<unsigned char>(length)};
+  if (failureText.empty() && std::fseek(file, kTrackLengthAt, SEEK_SET) != 0)
+    failureText = std::strerror(errno);
+  put(bytes, sizeof bytes);
 }
 
 void TakeRecorder::put(const void* bytes, std::size_t size) {
@@ -109,14 +143,7 @@ void TakeRecorder::finish() {
   endSeconds = clock.now() - origin;
   putEvent(endSeconds, kEndOfTrack, sizeof kEndOfTrack);
   // The tempo event is part of the track.
-  const std::uint32_t length = trackBytes + sizeof kTempo;
-  const unsigned char bytes[4] = {static_cast<unsigned char>(length >> 24),
-                                  static_cast<unsigned char>(length >> 16),
-                                  static_cast<unsigned char>(length >> 8),
-                                  static_cast<unsigned char>(length)};
-  if (failureText.empty() && std::fseek(file, kTrackLengthAt, SEEK_SET) != 0)
-    failureText = std::strerror(errno);
-  put(bytes, sizeof bytes);
+  putTrackLength(trackBytes + sizeof kTempo);
   if (std::fclose(file) != 0 && failureText.empty()) failureText = std::strerror(errno);
   file = nullptr;
 }

@@ -7,9 +7,12 @@
 // channel messages in it into a fixed ring: it never waits, locks,
 // allocates or touches the file. A message the ring has no room for is
 // dropped and counted. The writer thread (start) empties the ring into the
-// file every few milliseconds; stop() writes what is left, ends the track
-// at the moment it is called, puts the track's length in its header and
-// joins the writer. One producer at a time and one consumer (the writer, or
+// file every few milliseconds, each time leaving it a whole file (an end of
+// track after the last message, the track's length counting it, flushed),
+// so a killed piece leaves a take every reader plays; stop() writes what is
+// left, ends the track at the moment it is called, puts the track's length
+// in its header and joins the writer. A name that is not a regular file is
+// refused (core/output_file.h). One producer at a time and one consumer (the writer, or
 // drain() called by hand); the ring publishes as core/command_ring.h says.
 #pragma once
 
@@ -89,6 +92,9 @@ class TakeRecorder {
   void put(const void* bytes, std::size_t size);
   void putEvent(double seconds, const unsigned char* bytes, std::size_t size);
   void finish();
+  // The file as it stands, whole: ended and its length true, flushed.
+  void keepReadable();
+  void putTrackLength(std::uint32_t length);
 
   std::string path;
   Clock& clock;

@@ -43,10 +43,15 @@ std::vector<std::string> soundArguments(unsigned sampleRate, const std::string& 
 }
 
 std::vector<std::string> muxArguments(const std::string& video, const std::string& audio,
-                                      const std::string& film) {
-  return {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-          "-i", file(video), "-i", file(audio),
-          "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-movflags", "+faststart", "-f", "mp4", file(film)};
+                                      const std::string& film, const std::string& container) {
+  std::vector<std::string> arguments = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                        "-i", file(video), "-i", file(audio),
+                                        "-map", "0:v:0", "-map", "1:a:0", "-c", "copy"};
+  // The index at the front, so a browser plays before it has it all; a
+  // Matroska file has its cues where players look for them already.
+  if (container != "matroska") arguments.insert(arguments.end(), {"-movflags", "+faststart"});
+  arguments.insert(arguments.end(), {"-f", container, file(film)});
+  return arguments;
 }
 
 FfmpegPipe::FfmpegPipe(const std::string& program, const std::vector<std::string>& arguments, bool feed) {

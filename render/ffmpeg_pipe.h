@@ -27,9 +27,9 @@ std::vector<std::string> encodeArguments(int width, int height, int fps, const s
 // at the rate, to AAC.
 std::vector<std::string> soundArguments(unsigned sampleRate, const std::string& audio);
 // ffmpeg's arguments that put the pictures and the sound into the film,
-// each as it is.
+// each as it is, in `container` (ffmpeg's name: "mp4", "mov", "matroska").
 std::vector<std::string> muxArguments(const std::string& video, const std::string& audio,
-                                      const std::string& film);
+                                      const std::string& film, const std::string& container = "mp4");
 
 class FfmpegPipe {
  public:

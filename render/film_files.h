@@ -4,6 +4,14 @@
 // whole. Until then nothing is left under either name: a failed or stopped
 // render removes what it wrote.
 //
+// Only a name that is absent or a regular file is written to: a folder, a
+// device, a FIFO or a symbolic link under the film's or the sound's name
+// is refused before the first frame (core/output_file.h), and looked at
+// again just before the rename. Renders into one folder give their files
+// their names under a lock on the folder, the sound and the film together,
+// so two renders into one name leave the film and the sound of the same
+// render (the last one to end).
+//
 // Threads: made and committed on the rendering thread; removeParts() may
 // also run from the way out, on another, at any moment.
 #pragma once
@@ -13,6 +21,10 @@
 // The sound's name for a film's: its extension, if it has one, replaced by
 // ".wav" ("song.mp4" gives "song.wav", "take" gives "take.wav").
 std::string soundFileFor(const std::string& film);
+// The container the film's extension names, compared without regard to
+// case, as ffmpeg calls it: ".mp4" "mp4", ".mov" "mov", ".mkv" "matroska";
+// empty for any other name.
+std::string filmContainer(const std::string& film);
 
 class FilmFiles {
  public:
@@ -27,12 +39,16 @@ class FilmFiles {
   const std::string& audioPart() const { return audioName; }
   const std::string& soundPart() const { return soundPartName; }
   const std::string& filmPart() const { return filmPartName; }
+  const std::string& container() const { return containerName; }
 
-  // Creates the first temporary file, which tells whether the folder can be
-  // written. Throws a StartupError, status 1, with one line naming the film.
+  // Refuses a film named for no container and a film's or sound's name that
+  // is not a regular file, then creates the first temporary file, which
+  // tells whether the folder can be written. Throws a StartupError,
+  // status 1, with one line naming the film.
   void claim();
-  // Gives the sound and the film their names and removes the pictures'
-  // and the AAC sound's files. Throws a StartupError as claim() does.
+  // Gives the sound (each of its parts: sound/recorder.h) and the
+  // film their names and removes the pictures' and the AAC sound's files.
+  // Throws a StartupError as claim() does.
   void commit();
   // Removes every temporary file there is.
   void removeParts() const;
@@ -44,4 +60,5 @@ class FilmFiles {
   std::string audioName;
   std::string soundPartName;
   std::string filmPartName;
+  std::string containerName;
 };

@@ -84,9 +84,10 @@ std::string percent(double part, double whole) {
 // encoder, which makes the film's AAC while the pictures are drawn.
 class FilmSound {
  public:
-  FilmSound(std::unique_ptr<FrameSink> sink, FfmpegPipe& encoder, std::uint64_t samples, Spent& spent)
-      : recorder(std::move(sink)), encoder(encoder), samplesLeft(samples), spent(spent), block(2 * kBlockFrames),
-        samples(2 * kBlockFrames) {}
+  FilmSound(std::unique_ptr<FrameSink> sink, const std::string& name, FfmpegPipe& encoder, std::uint64_t samples,
+            Spent& spent)
+      : name(name), recorder(std::move(sink)), encoder(encoder), samplesLeft(samples), spent(spent),
+        block(2 * kBlockFrames), samples(2 * kBlockFrames) {}
 
   void mix(double streamTime) {
     double t = steadySeconds();
@@ -94,6 +95,8 @@ class FilmSound {
     const std::uint64_t keep = std::min<std::uint64_t>(kBlockFrames, samplesLeft);
     recorder.push(block.data(), static_cast<unsigned>(keep));
     recorder.drain();
+    // A sound that cannot be written (a full disk) ends the render now.
+    if (!recorder.failure().empty()) failed();
     samplesLeft -= keep;
     // The same 32-bit floats the WAV file holds.
     for (std::size_t i = 0; i < 2 * keep; ++i) samples[i] = static_cast<float>(block[i]);
@@ -103,13 +106,17 @@ class FilmSound {
   }
 
   // Closes the file; throws a StartupError if it could not be written.
-  void finish(const std::string& name) {
+  void finish() {
     recorder.stop();
-    if (!recorder.failure().empty())
-      throw StartupError("arborvance: cannot write the sound " + name + ": " + recorder.failure() + "\n");
+    if (!recorder.failure().empty()) failed();
   }
 
  private:
+  [[noreturn]] void failed() const {
+    throw StartupError("arborvance: cannot write the sound " + name + ": " + recorder.failure() + "\n");
+  }
+
+  std::string name;
   Recorder recorder;
   FfmpegPipe& encoder;
   std::uint64_t samplesLeft;
@@ -203,7 +210,7 @@ class FilmRender {
     FfmpegPipe soundEncoder(kFfmpeg, soundArguments(options.sampleRate, files.audioPart()), true);
     const Running soundEncoding(running[1], soundEncoder);
     Spent spent;
-    FilmSound sound(std::move(wav), soundEncoder, length.samples, spent);
+    FilmSound sound(std::move(wav), files.sound(), soundEncoder, length.samples, spent);
     FrameShipper shipper(options.width, options.height, encoder);
     FilmPictures pictures(frames, shipper, encoder, spent);
     ProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
@@ -225,7 +232,7 @@ class FilmRender {
     bar.update({length.frames, length.frames, static_cast<double>(length.frames) / options.fps, steadySeconds() - started});
 
     double t = steadySeconds();
-    sound.finish(files.sound());
+    sound.finish();
     if (!shipper.finish()) ffmpegFailed("on the pictures", encoder.finish(), encoder);
     spent.encoding += Spent::lap(t);
 
@@ -234,7 +241,7 @@ class FilmRender {
     if (encoded != 0) ffmpegFailed("on the pictures", encoded, encoder);
     const int soundEncoded = soundEncoder.finish();
     if (soundEncoded != 0) ffmpegFailed("on the sound", soundEncoded, soundEncoder);
-    FfmpegPipe mux(kFfmpeg, muxArguments(files.videoPart(), files.audioPart(), files.filmPart()), false);
+    FfmpegPipe mux(kFfmpeg, muxArguments(files.videoPart(), files.audioPart(), files.filmPart(), files.container()), false);
     const Running muxing(running[0], mux);
     const int muxed = mux.finish();
     if (muxed != 0) ffmpegFailed("putting the sound to the pictures", muxed, mux);
@@ -309,8 +316,7 @@ int renderFilm(const Options& options) {
   } catch (const StartupError& error) {
     render.abandon();
     error.print();
-    // Every failure of a render is one: the grass image's own status (0)
-    // is the live piece's old contract with its window.
+    // Every failure of a render is one, whatever status its line came with.
     return error.status() == 0 ? 1 : error.status();
   } catch (const std::exception& error) {
     // What no step foresaw (no memory for a frame, no thread): still one line.

@@ -4,6 +4,9 @@
 
 FilmLength filmLength(double seconds, int fps, unsigned sampleRate, unsigned blockFrames) {
   FilmLength length{};
+  // An empty song with no tail is still a film: its one frame, and the
+  // sound under it. A film with no picture is no film to any player.
+  if (!(seconds > 0.0)) seconds = 1.0 / fps;
   // A length a rounding above a whole frame or sample is that whole one.
   constexpr double kRounding = 1e-9;
   length.frames = static_cast<std::uint64_t>(std::ceil(seconds * fps - kRounding));

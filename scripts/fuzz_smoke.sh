@@ -20,10 +20,10 @@ ensure_packages "${ARBOR_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
 
 CC=clang CXX=clang++ cmake -S "$ARBOR_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DARBOR_FUZZ=ON -DARBOR_SANITIZE=address >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_tga fuzz_midi >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzz_tga fuzz_midi fuzz_midi_file >/dev/null
 
 failed=0
-for target in fuzz_tga fuzz_midi; do
+for target in fuzz_tga fuzz_midi fuzz_midi_file; do
   corpus="$build/fuzz/$target.corpus"   # what this run adds
   found="$build/fuzz/$target.found"     # inputs that broke the target
   rm -rf "$corpus" "$found" && mkdir -p "$corpus" "$found"
@@ -36,5 +36,5 @@ for target in fuzz_tga fuzz_midi; do
     say "$target FAILED; the input is in $found (keep it in fuzz/corpus/$target once fixed)"
   fi
 done
-echo "fuzz smoke: $((2 - failed)) passed, $failed failed"
+echo "fuzz smoke: $((3 - failed)) passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,12 +1,12 @@
 #include "sound/recorder.h"
 
-#include <stk/FileWvOut.h>
-#include <stk/Stk.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
+
+#include "sound/wav_writer.h"
 
 namespace {
 
@@ -15,68 +15,44 @@ constexpr auto kWriterPause = std::chrono::milliseconds(10);
 
 class WavSink : public FrameSink {
  public:
-  WavSink(const std::string& path, unsigned int rate)
-      : name(recordingFileName(path)), frames(kBlockFrames, Recorder::kChannels) {
-    // The library would print its error as well as throw it, and a status
-    // line on success: one line is ours. Both are on by default, and are put
-    // back so.
-    stk::Stk::printErrors(false);
-    stk::Stk::showWarnings(false);
-    // The header takes the library's rate, which the piece may not have set
-    // yet: the file is made before anything else starts, and made again
-    // once the stream's own rate is known, before any voice plays.
-    if (stk::Stk::sampleRate() != rate) stk::Stk::setSampleRate(rate);
-    try {
-      file.openFile(path, Recorder::kChannels, stk::FileWrite::FILE_WAV, stk::Stk::STK_FLOAT32);
-    } catch (stk::StkError& error) {
-      stk::Stk::printErrors(true);
-      stk::Stk::showWarnings(true);
-      throw std::runtime_error("cannot write the recording " + path + ": " + error.getMessage());
-    }
-    stk::Stk::printErrors(true);
-    stk::Stk::showWarnings(true);
-  }
+  WavSink(const std::string& path, unsigned int rate, int firstPart, NextPartNote note, std::uint64_t limit)
+      : path(path), rate(rate), part(firstPart), note(std::move(note)), limit(limit),
+        file(std::make_unique<WavWriter>(recordingPartName(path, firstPart), rate)) {}
 
   void write(const float* interleaved, std::size_t count) override {
+    constexpr std::size_t kFrameBytes = Recorder::kChannels * sizeof(float);
     while (count > 0) {
-      const std::size_t n = std::min<std::size_t>(count, kBlockFrames);
-      if (n != frames.frames()) frames.resize(n, Recorder::kChannels);
-      for (std::size_t i = 0; i < n * Recorder::kChannels; ++i) frames[i] = interleaved[i];
-      file.tick(frames);
+      std::size_t room = static_cast<std::size_t>((limit - file->bytes()) / kFrameBytes);
+      if (room == 0) {
+        nextPart();
+        room = static_cast<std::size_t>(limit / kFrameBytes);
+      }
+      const std::size_t n = std::min(count, room);
+      file->write(interleaved, n);
       interleaved += n * Recorder::kChannels;
       count -= n;
     }
   }
 
-  void close() override {
-    file.closeFile();
-    fixRiffSize();
-  }
+  void close() override { file->close(); }
 
  private:
-  static constexpr std::size_t kBlockFrames = 4096;
-
-  // The library writes the whole file's length where RIFF wants the length
-  // after the first eight bytes; strict readers take the file for damaged.
-  void fixRiffSize() {
-    std::FILE* f = std::fopen(name.c_str(), "r+b");
-    bool ok = f != nullptr && std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 8 && std::fseek(f, 4, SEEK_SET) == 0;
-    if (ok) {
-      const unsigned long riff = static_cast<unsigned long>(size) - 8;
-      const unsigned char bytes[4] = {static_cast<unsigned char>(riff), static_cast<unsigned char>(riff >> 8),
-                                      static_cast<unsigned char>(riff >> 16),
-                                      static_cast<unsigned char>(riff >> 24)};
-      ok = std::fwrite(bytes, 1, 4, f) == 4;
-    }
-    if (f != nullptr && std::fclose(f) != 0) ok = false;
-    if (!ok) throw std::runtime_error("cannot finish the header of " + name);
+  // The file is full: finished, and the sound goes on in the next part.
+  void nextPart() {
+    const std::string finished = file->name();
+    file->close();
+    const std::string next = recordingPartName(path, part + 1);
+    file = std::make_unique<WavWriter>(next, rate);
+    ++part;
+    if (note) note(finished, next, part);
   }
 
-  std::string name;
-  stk::FileWvOut file;
-  stk::StkFrames frames;
+  std::string path;
+  unsigned int rate;
+  int part;
+  NextPartNote note;
+  std::uint64_t limit;
+  std::unique_ptr<WavWriter> file;
 };
 
 }  // namespace
@@ -85,8 +61,11 @@ std::string recordingFileName(const std::string& path) {
   return path.find(".wav") == std::string::npos ? path + ".wav" : path;
 }
 
-std::unique_ptr<FrameSink> openWavSink(const std::string& path, unsigned int rate) {
-  return std::make_unique<WavSink>(path, rate);
+std::unique_ptr<FrameSink> openWavSink(const std::string& path, unsigned int rate, int firstPart, NextPartNote note,
+                                       std::uint64_t limit) {
+  // At least a frame a part, whatever a test asks.
+  limit = std::max<std::uint64_t>(limit, Recorder::kChannels * sizeof(float));
+  return std::make_unique<WavSink>(path, rate, firstPart, std::move(note), std::min(limit, WavWriter::kMaxDataBytes));
 }
 
 std::string recordingPartName(const std::string& path, int part) {

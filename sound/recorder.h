@@ -30,13 +30,18 @@ class FrameSink {
   virtual void close() = 0;
 };
 
-// Two channels at `rate` in a 32-bit float WAV file, through the sound
-// library's FileWvOut, whose header takes the library's rate: it is set
-// to `rate`, which must then be the stream's (or no voice made yet).
-// Throws std::runtime_error, with one line naming the file, when it cannot
-// be made.
-std::unique_ptr<FrameSink> openWavSink(const std::string& path, unsigned int rate);
-// The name the file gets: the library adds ".wav" to a path without it.
+// Two channels at `rate` in a 32-bit float WAV file (sound/wav_writer.h),
+// readable as it grows: NAME.wav, or its part `firstPart` (NAME-2.wav, ...).
+// A file that would pass the format's 4 GiB (or `limit` bytes of samples)
+// is finished there and the sound goes on in the next part, `note` called
+// on the writer thread with the names of the finished file and the next
+// and the next's number. Throws std::runtime_error, with one line naming
+// the file, when it cannot be made (a name that is not a regular file is
+// refused: core/output_file.h).
+using NextPartNote = std::function<void(const std::string& finished, const std::string& next, int part)>;
+std::unique_ptr<FrameSink> openWavSink(const std::string& path, unsigned int rate, int firstPart = 1,
+                                       NextPartNote note = {}, std::uint64_t limit = ~std::uint64_t{0});
+// The name the file gets: ".wav" added to a path without it.
 std::string recordingFileName(const std::string& path);
 // The name of a recording's part `part` (from 1): NAME.wav, NAME-2.wav, ...
 std::string recordingPartName(const std::string& path, int part);
@@ -80,7 +85,8 @@ class Recorder {
 
   std::uint64_t framesWritten() const { return written.load(); }
   std::uint64_t framesDropped() const { return dropped.load(); }
-  // Empty while every write succeeded; stop() must have returned.
+  // Empty while every write succeeded; stop() must have returned, or the
+  // caller drains by hand (no writer started) on its own thread.
   const std::string& failure() const { return failureText; }
 
  private:

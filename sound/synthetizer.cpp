@@ -104,13 +104,18 @@ void Synthetizer::applyWaitingCommands() {
         // A cut shortened the release; every note ends as a note does.
         env.setReleaseTime(kReleaseTime);
         env.keyOn();
+        sinceNoteOn = 0;
+        noteOffHeld = false;
         tunedSine = n.frequency;
         tunedSubSine = n.frequency / 4;
         tunedSaw = n.frequency / 2;
         attackTarget = n.amplitude;
         break;
       case NoteCommand::kOff:
-        env.keyOff();
+        if (sinceNoteOn < shortestNote)
+          noteOffHeld = true;
+        else
+          env.keyOff();
         break;
       case NoteCommand::kCut:
         // The envelope's release is taken from its present level: at half
@@ -118,6 +123,7 @@ void Synthetizer::applyWaitingCommands() {
         // reverb once the fade empties it.
         env.setReleaseTime(kCutTime / 2);
         env.keyOff();
+        noteOffHeld = false;
         cutStage = kFadingOut;
         break;
     }
@@ -140,8 +146,17 @@ void Synthetizer::applyWaitingCommands() {
   }
 }
 
+void Synthetizer::releaseHeldNoteOff() {
+  if (noteOffHeld && sinceNoteOn >= shortestNote) {
+    env.keyOff();
+    noteOffHeld = false;
+  }
+}
+
 double Synthetizer::tick() {
   applyWaitingCommands();
+  releaseHeldNoteOff();
+  if (sinceNoteOn != ~0u) ++sinceNoteOn;
 
   const double e = env.tick();
   const double a = sine.tick();

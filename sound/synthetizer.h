@@ -62,6 +62,13 @@ class Synthetizer {
   void cut();
   void setHarmonics();
   void updateGrani(int treeType);
+  // The audio thread's, before it ticks a buffer: a note-off takes effect
+  // no sooner than `frames` samples after its note-on. A note struck and
+  // let go within one period (a drum hit of a few milliseconds, both
+  // messages waiting for the same buffer) would otherwise be released
+  // before its first sample and never heard; held one period it sounds
+  // as a note of one period. 0, as made: every note-off at once.
+  void holdNoteOffsFor(unsigned frames) { shortestNote = frames; }
   double tick();
 
   // What the audio side has applied so far; read on the thread that ticks.
@@ -93,6 +100,7 @@ class Synthetizer {
 
   void openSoundFiles(const SoundFiles& files);
   void applyWaitingCommands();
+  void releaseHeldNoteOff();
   double cutGainStep();
 
   stk::SineWave sine;
@@ -108,6 +116,12 @@ class Synthetizer {
   CommandRing<GrainCommand, kRingSize> grainRing;  // from the growth thread
   std::atomic<int> pendingHarmonics{-1};           // -1: none waiting
   bool cutLast = false;  // the note ring's producer's own: its last command was a cut
+
+  // The shortest note, on the audio thread: samples since the last
+  // note-on (saturating), and a note-off that waits for shortestNote.
+  unsigned shortestNote = 0;
+  unsigned sinceNoteOn = ~0u;
+  bool noteOffHeld = false;
 
   double tunedSine = 220.0;
   double tunedSubSine = 55.0;

@@ -114,10 +114,12 @@ TgaResult decodeTga(const unsigned char* data, std::size_t size) {
 
 namespace {
 
-// A file the loader cannot use ends the piece with status 0, not 1.
+// A file the loader cannot use ends the piece with status 1, as every
+// other file the piece cannot use does: a scene without its grass is a
+// failure, never a success to a script that starts the piece.
 [[noreturn]] void refuse(const std::string& line,
                          StartupError::Stream stream = StartupError::Stream::standardError) {
-  throw StartupError(line + "\n", 0, stream);
+  throw StartupError(line + "\n", 1, stream);
 }
 
 // Reads the whole file; false on a read error.

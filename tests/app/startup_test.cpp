@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Depths, GrassFormats,
                          ::testing::Values(ImageCase{32, GL_RGBA}, ImageCase{24, GL_RGB}),
                          [](const auto& info) { return std::to_string(info.param.bits) + "bit"; });
 
-TEST_F(GrassUpload, AMissingImageEndsWithStatusZero) {
-  EXPECT_EXIT(startLikeThePiece(uploadGrass), ::testing::ExitedWithCode(0), "");
+TEST_F(GrassUpload, AMissingImageEndsWithStatusOne) {
+  EXPECT_EXIT(startLikeThePiece(uploadGrass), ::testing::ExitedWithCode(1), "");
 }
 
 TEST(PlantTrees, FillsTheRowBeforePublishingIt) {

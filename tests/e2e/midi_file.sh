@@ -21,7 +21,9 @@ midi_file 1 480 "$work/song.mid" "$tempo_track" "$notes"
 # the window or a stream is opened.
 printf 'not a MIDI file\n' >"$work/text.mid"
 head -c 40 "$work/song.mid" >"$work/cut.mid"
-for bad in "$work/missing.mid" "$work/text.mid" "$work/cut.mid"; do
+mkdir -p "$work/broken"
+midi_broken_files "$work/broken"
+for bad in "$work/missing.mid" "$work/text.mid" "$work/cut.mid" "$work/broken"/*.mid; do
   (cd "$E2E_SOUNDS" && env -u DISPLAY -u JACK_DEFAULT_SERVER "$E2E_PIECE" --midi-file "$bad") \
     >"$work/bad.out" 2>"$work/bad.err"
   status=$?

@@ -29,3 +29,27 @@ midi_file() {
   for track in "$@"; do hex+=" $track"; done
   for byte in $hex; do printf "\\x$byte"; done >"$file"
 }
+
+#   midi_raw_track "HEX BYTES"                           prints one track chunk around bytes
+#                                                        given as they are, delta-times included
+midi_raw_track() {
+  local length
+  length=$(wc -w <<<"$1")
+  printf '4d 54 72 6b %02x %02x %02x %02x %s' $((length >> 24 & 255)) $((length >> 16 & 255)) \
+    $((length >> 8 & 255)) $((length & 255)) "$1"
+}
+
+#   midi_broken_files DIR                                writes files a MIDI file reader
+#                                                        must refuse, each after a note
+# Tempo events of 0, 1 and 2 bytes, a delta-time of five bytes, a meta event
+# whose length runs past its track into the next.
+midi_broken_files() {
+  local note='00 90 45 64' end='00 ff 2f 00'
+  midi_file 0 480 "$1/tempo-of-0-bytes.mid" "$(midi_raw_track "$note 00 ff 51 00 $end")"
+  midi_file 0 480 "$1/tempo-of-1-byte.mid" "$(midi_raw_track "$note 00 ff 51 01 07 $end")"
+  midi_file 1 480 "$1/tempo-of-2-bytes.mid" "$(midi_raw_track "00 ff 51 02 07 a1 $end")" \
+    "$(midi_raw_track "$note 83 60 80 45 00 $end")"
+  midi_file 0 480 "$1/delta-of-5-bytes.mid" "$(midi_raw_track "$note 8f ff ff ff 7f 80 45 00 $end")"
+  midi_file 1 480 "$1/meta-past-its-track.mid" "$(midi_raw_track "$note 00 ff 01 10 61 62")" \
+    "$(midi_raw_track "$note 83 60 80 45 00 $end")"
+}

@@ -74,6 +74,15 @@ nothing_left "a missing MIDI file"
 printf 'not a MIDI file\n' >"$work/text.mid"
 render 1 --render "$film" --midi-file "$work/text.mid"
 one_line "a damaged MIDI file" "^arborvance: cannot play the MIDI file $work/text.mid: "
+# Files the MIDI reader refuses before the library reads them, as the
+# live piece does: one line of the file's own, never an abort.
+mkdir -p "$work/broken"
+midi_broken_files "$work/broken"
+for bad in "$work/broken"/*.mid; do
+  render 1 --render "$film" --midi-file "$bad"
+  one_line "$(basename "$bad")" "^arborvance: cannot play the MIDI file $bad: "
+  nothing_left "$(basename "$bad")"
+done
 render 1 --render "$out/no/such/folder/film.mp4" --midi-file "$work/song.mid"
 one_line "a folder that is not there" "^arborvance: cannot write the film $out/no/such/folder/film.mp4: No such file"
 render 1 --render "$work/song.mid/film.mp4" --midi-file "$work/song.mid"
@@ -104,6 +113,37 @@ grep -q '^arborvance: rendered 75 frames, 3.00 s of film in ' "$work/render.err"
 # Not on a terminal: plain lines, no redrawing.
 grep -q $'\r' "$work/render.err" && e2e_fail "the progress redraws a line that is not on a terminal"
 e2e_log "pass: $(tail -n 1 "$work/render.err")"
+rm -f "$out"/*
+
+# An empty song with no tail is a film of one frame, with its sound.
+midi_file 0 480 "$work/empty.mid" "$(midi_track 0 'ff 2f 00')"
+render 0 --render "$film" --midi-file "$work/empty.mid" --size 64x48 --fps 25 --tail 0
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$film")
+sounds=$(ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 "$film")
+[ "$frames" = 1 ] && [ "$sounds" = aac ] || e2e_fail "the empty song's film: $frames frames, sound '$sounds'"
+e2e_log "pass: an empty song with --tail 0 is a film of one frame"
+rm -f "$out"/*
+
+# A song whose notes are all on channel 10, played on channel 1: its line
+# names the channel it uses; the film is still made.
+midi_file 0 480 "$work/drums.mid" "$(midi_track 0 '99 24 64' 48 '89 24 00' 0 'ff 2f 00')"
+render 0 --render "$film" --midi-file "$work/drums.mid" --size 64x48 --fps 25 --tail 0
+grep -qx "arborvance: the MIDI file has no note on channel 1, the channel listened to; its notes are on channel 10: --channel 10 hears them" \
+  "$work/render.err" || e2e_fail "no line for a song with nothing on channel 1: $(cat "$work/render.err")"
+e2e_log "pass: a song with nothing on channel 1 says which channel it uses"
+rm -f "$out"/*
+
+# A note of 3 ms, struck and let go within one block of the sound, sounds
+# as loud as a note of one block (512 frames) does: note 69 of 3 ticks at
+# 2.005 s, both messages before the same block, and of 11 ticks at 6.005 s,
+# one block apart (480 ticks a quarter at 120 a minute: 45.9375 frames a tick).
+midi_file 0 480 "$work/short.mid" "$(midi_track 1925 '90 45 7f' 3 '80 45 00' 3837 '90 45 7f' 11 '80 45 00' 960 'ff 2f 00')"
+render 0 --render "$film" --midi-file "$work/short.mid" --size 64x48 --fps 25 --tail 1
+short=$("$E2E_PROBE" "$out/film.wav" peaks 1.9 3.9 0.05 440 | awk '{ print $2 }')
+block=$("$E2E_PROBE" "$out/film.wav" peaks 5.9 7.9 0.05 440 | awk '{ print $2 }')
+e2e_check "$short > 0.0005" "the 3 ms note made no sound: $short"
+e2e_check "$short >= 0.708 * $block" "the 3 ms note is more than 3 dB under a note of one block: $short against $block"
+e2e_log "pass: a 3 ms note at $short, a note of one block at $block"
 rm -f "$out"/*
 
 # Folders of long names: the closing line names both files whole.

@@ -46,3 +46,13 @@ e2e_check "$tail < 0.3 * $held" "the level did not fall after the release"
 # recording; the piece itself always writes the same to both.
 e2e_check "$(e2e_value "$E2E_WORK/maxdiff.txt" diffshare) < 0.02" "left and right differ"
 e2e_log "pass: onset ${onset}s, tones 440 $t440, 110 $t110, 220 $t220, held rms $held, tail rms $tail"
+
+# A note struck and let go at once (both messages in one period, as a drum
+# pad's shortest hit sends them) sounds for that period instead of not at all.
+e2e_record "$E2E_WORK/out.wav" 3 "$E2E_OUT_L" "$E2E_OUT_R"
+e2e_send keys 'wait 0.5' 'on 69 127' 'off 69'
+e2e_recorded 30
+e2e_probe short peaks 0 end 0.05 440
+short=$(e2e_value "$E2E_WORK/short.txt" peak440)
+e2e_check "$short > 0.0005" "a note let go at once made no sound: $short"
+e2e_log "pass: a note let go at once sounds, 440 Hz at $short"

@@ -3,6 +3,7 @@
 #include "midi/file_player.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -101,6 +102,25 @@ Bytes cut(Bytes bytes, std::size_t size) {
   return bytes;
 }
 
+// A track chunk around body bytes given as they are, delta-times included.
+Bytes rawTrack(const Bytes& body) {
+  Bytes out{'M', 'T', 'r', 'k'};
+  putBigEndian(out, static_cast<std::uint32_t>(body.size()), 4);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+Bytes typeZeroOf(const Bytes& body) { return midiFile(0, 480, {rawTrack(body)}); }
+
+// A note, then the given bytes, then the end of the track: what the library
+// mis-reads is found wherever it falls.
+Bytes afterANote(const Bytes& bytes) {
+  Bytes body{0, 0x90, 60, 100};
+  body.insert(body.end(), bytes.begin(), bytes.end());
+  body.insert(body.end(), {0, 0xFF, 0x2F, 0});
+  return typeZeroOf(body);
+}
+
 TEST(MidiSchedule, RefusesFilesItCannotPlay) {
   const Bytes good = typeZero();
   Bytes longTrack = midiFile(0, 480, {track({{0, {0x90, 60, 100}}})});
@@ -127,6 +147,23 @@ TEST(MidiSchedule, RefusesFilesItCannotPlay) {
       {"a track longer than the file", longTrack, true},
       {"fewer tracks than the header says", fewerTracks, true},
       {"a data byte with no status before it", midiFile(0, 480, {track({{0, {60, 100}}})}), true},
+      // What the library would read wrongly, or throw std::out_of_range on.
+      {"a tempo of no bytes", afterANote({0, 0xFF, 0x51, 0x00}), true},
+      {"a tempo of one byte", afterANote({0, 0xFF, 0x51, 0x01, 0x07}), true},
+      {"a tempo of two bytes", afterANote({0, 0xFF, 0x51, 0x02, 0x07, 0xA1}), true},
+      {"a tempo of four bytes", afterANote({0, 0xFF, 0x51, 0x04, 0x07, 0xA1, 0x20, 0x00}), true},
+      {"a tempo of no bytes in a tempo track",
+       midiFile(1, 480, {rawTrack({0, 0xFF, 0x51, 0x00, 0, 0xFF, 0x2F, 0}), track({{0, endOfTrack()}})}), true},
+      {"a five-byte delta-time", afterANote({0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x80, 60, 0}), true},
+      {"a five-byte meta length", afterANote({0, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x01, 'a'}), true},
+      {"a meta length past its track", afterANote({0, 0xFF, 0x01, 0x40, 'a', 'b'}), true},
+      {"a SysEx length past its track", afterANote({0, 0xF0, 0x7F, 0x01, 0xF7}), true},
+      {"a meta length into the next track",
+       midiFile(1, 480, {rawTrack({0, 0xFF, 0x01, 0x0C}), track({{0, {0x90, 60, 100}}, {0, endOfTrack()}})}),
+       true},
+      {"a note cut by its track's end", typeZeroOf({0, 0x90, 60}), true},
+      {"a delta-time with no event", typeZeroOf({0, 0x90, 60, 100, 0x81}), true},
+      {"a system message inside a track", afterANote({0, 0xF2, 0x01, 0x02}), true},
   };
   for (const Case& c : cases) {
     const std::string path = tempPath("bad.mid");
@@ -141,6 +178,33 @@ TEST(MidiSchedule, RefusesFilesItCannotPlay) {
     EXPECT_TRUE(schedule.messages.empty()) << c.what;
     std::remove(path.c_str());
   }
+}
+
+// What the walk before the library lets through: the longest delta-time a
+// file may hold, odd meta events, and a tempo whose length is written in
+// more bytes than it needs.
+TEST(MidiSchedule, LongestLegalDeltaAndOddEventsStillPlay) {
+  const MidiSchedule schedule = readOk(typeZeroOf({0x00, 0xFF, 0x51, 0x80, 0x03, 0x0F, 0x42, 0x40,  // 1 s a quarter
+                                                   0x00, 0xFF, 0x7F, 0x00,                          // empty, own kind
+                                                   0x00, 0x90, 60, 100,                             //
+                                                   0x9A, 0x20, 0x90, 60, 0,  // 7 quarters later
+                                                   0x00, 0xF7, 0x01, 0x7F,         // a SysEx's piece
+                                                   0x00, 0xFF, 0x2F, 0x00}));
+  expectSchedule(schedule, {{0.0, {0x90, 60, 100}}, {7.0, {0x90, 60, 0}}});
+  EXPECT_NEAR(readOk(typeZeroOf({0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0, 0xFF, 0x2F, 0})).length,
+              0x0FFFFFFF * 0.5 / 480, 1e-3)
+      << "four bytes are a delta-time's most, not too many";
+}
+
+TEST(MidiSchedule, RefusesWhatIsNotARegularFile) {
+  const std::string fifo = tempPath("fifo.mid");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  MidiSchedule schedule;
+  std::string error;
+  EXPECT_FALSE(readMidiSchedule(fifo, schedule, error)) << "a FIFO would block the read for good";
+  EXPECT_EQ(error, "it is not a regular file");
+  std::remove(fifo.c_str());
 }
 
 // A clock that jumps forward by every sleep, and may raise the stop flag

@@ -3,9 +3,11 @@
 #include "midi/take_recorder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,48 @@ TEST_F(TakeTest, AFullRingDropsAndCounts) {
   EXPECT_EQ(take.messagesWritten(), TakeRecorder::kRingMessages);
   EXPECT_EQ(take.messagesDropped(), 10u);
   EXPECT_EQ(readBack().messages.size(), TakeRecorder::kRingMessages);
+}
+
+// A piece killed mid-take (here a child that ends without a word) leaves a
+// take every reader plays: the messages written so far, the track's length
+// that of the file.
+TEST_F(TakeTest, ATakeNeverStoppedReadsBackAsFarAsItWasWritten) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TakeRecorder* take = new TakeRecorder(path, clock);  // never stopped
+    for (int i = 0; i < 5; ++i) {
+      clock.set(100.0 + i);
+      std::vector<unsigned char> note = {0x90, static_cast<unsigned char>(60 + i), 100};
+      take->hear(note);
+      take->drain();
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char bytes[256];
+  const std::size_t size = std::fread(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+  ASSERT_GT(size, 22u);
+  const std::uint32_t length = (bytes[18] << 24) | (bytes[19] << 16) | (bytes[20] << 8) | bytes[21];
+  EXPECT_EQ(length, size - 22);
+  const unsigned char end[] = {0xFF, 0x2F, 0x00};
+  EXPECT_EQ(std::memcmp(bytes + size - 3, end, 3), 0) << "no end of track";
+  const MidiSchedule schedule = readBack();
+  ASSERT_EQ(schedule.messages.size(), 5u);
+  EXPECT_NEAR(schedule.messages[4].seconds, 4.0, 1e-9);
+}
+
+TEST_F(TakeTest, ANameThatIsNotAFileIsRefused) {
+  try {
+    TakeRecorder take("/dev/null", clock);
+    FAIL() << "took a device for the take";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "cannot write the MIDI take /dev/null: it is a device, not a file");
+  }
 }
 
 TEST_F(TakeTest, AFileThatCannotBeMadeIsOneLine) {

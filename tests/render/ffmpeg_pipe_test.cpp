@@ -44,6 +44,12 @@ TEST(FfmpegPipe, EveryFileIsNamedAsAFileAndTheFilmIsH264WithAac) {
   EXPECT_TRUE(has(mux, "-i", "file:-s.m4a"));
   EXPECT_EQ(mux.back(), "file:pipe:film.mp4");
   EXPECT_TRUE(has(mux, "-c", "copy"));
+  EXPECT_TRUE(has(mux, "-f", "mp4"));
+  EXPECT_TRUE(has(mux, "-movflags", "+faststart"));
+  const std::vector<std::string> mkv = muxArguments("v.mp4", "s.m4a", "film.mkv", "matroska");
+  EXPECT_TRUE(has(mkv, "-f", "matroska"));
+  EXPECT_FALSE(has(mkv, "-movflags", "+faststart"));
+  EXPECT_TRUE(has(muxArguments("v.mp4", "s.m4a", "film.mov", "mov"), "-f", "mov"));
 }
 
 TEST(FfmpegPipe, TheFeedReachesTheProgramWhole) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "sound/recorder.h"
 
 namespace {
 
@@ -87,6 +88,75 @@ TEST_F(FilmFilesTest, AFolderThatCannotBeWrittenIsOneLineNamingTheFilm) {
     EXPECT_EQ(error.text(), "arborvance: cannot write the film " + dir + "/no/such/folder/song.mp4: "
                             "No such file or directory\n");
   }
+}
+
+TEST(FilmFiles, TheContainerFollowsTheExtensionWhateverItsCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"song.mp4", "mp4"}, {"song.MP4", "mp4"}, {"a/film.MOV", "mov"}, {"film.mov", "mov"},
+      {"film.mkv", "matroska"}, {"film.Mkv", "matroska"}, {"film.WAV", ""}, {"film.wav", ""},
+      {"film.avi", ""}, {"take", ""}, {"/tmp/.mp4", ""}, {"out.mp4/film", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(filmContainer(c.first), c.second) << c.first;
+}
+
+// Each refused with its line before anything is made beside it, and left
+// as it was.
+TEST_F(FilmFilesTest, ANameThatIsNoFilmOrNoFileIsRefusedBeforeAnythingIsMade) {
+  ASSERT_EQ(mkfifo((dir + "/fifo.mp4").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("elsewhere.mp4", (dir + "/link.mp4").c_str()), 0);
+  ASSERT_EQ(mkdir((dir + "/folder.mkv").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir + "/sound.wav").c_str(), 0644), 0);
+  const struct {
+    std::string film, words;
+  } cases[] = {
+      {"fifo.mp4", "fifo.mp4 is a FIFO, not a file"},
+      {"link.mp4", "link.mp4 is a symbolic link, not a file"},
+      {"folder.mkv", "folder.mkv is a folder, not a file"},
+      {"sound.mov", "sound.wav is a FIFO, not a file"},
+      {"film.WAV", "its name must end in .mp4, .mov or .mkv"},
+  };
+  for (const auto& c : cases) {
+    FilmFiles files(dir + "/" + c.film, 3);
+    try {
+      files.claim();
+      ADD_FAILURE() << c.film << " was claimed";
+    } catch (const StartupError& error) {
+      EXPECT_EQ(error.status(), 1);
+      EXPECT_EQ(error.text().find("arborvance: cannot write the film " + dir + "/" + c.film + ": "), 0u)
+          << error.text();
+      EXPECT_NE(error.text().find(c.words + "\n"), std::string::npos) << error.text();
+    }
+    EXPECT_FALSE(exists(files.videoPart())) << c.film;
+  }
+  struct stat st;
+  EXPECT_TRUE(lstat((dir + "/fifo.mp4").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(lstat((dir + "/link.mp4").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  EXPECT_FALSE(exists(dir + "/film.wav"));
+  for (const char* made : {"/fifo.mp4", "/link.mp4", "/sound.wav"}) std::remove((dir + made).c_str());
+  rmdir((dir + "/folder.mkv").c_str());
+}
+
+// A sound in parts (past the size one WAV file holds) is named part by
+// part beside the film, and removed part by part when abandoned.
+TEST_F(FilmFilesTest, EveryPartOfTheSoundIsNamedOrRemoved) {
+  {
+    FilmFiles files(dir + "/song.mp4", 5);
+    files.claim();
+    for (const std::string& part : {files.soundPart(), recordingPartName(files.soundPart(), 2),
+                                    recordingPartName(files.soundPart(), 3), files.filmPart()})
+      touch(part);
+    files.commit();
+    for (const char* name : {"/song.mp4", "/song.wav", "/song-2.wav", "/song-3.wav"})
+      EXPECT_TRUE(exists(dir + name)) << name;
+    EXPECT_FALSE(exists(recordingPartName(files.soundPart(), 2)));
+    for (const char* name : {"/song-2.wav", "/song-3.wav"}) std::remove((dir + name).c_str());
+  }
+  FilmFiles files(dir + "/song.mp4", 6);
+  files.claim();
+  touch(files.soundPart());
+  touch(recordingPartName(files.soundPart(), 2));
+  files.removeParts();
+  EXPECT_FALSE(exists(recordingPartName(files.soundPart(), 2)));
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ TEST(FilmTimeline, TheLengthIsCoveredByWholeFramesAndBlocks) {
       {10.0, 30, 44100, {300, 441000, 862}},       // whole frames: none past the end
       {1.0, 24, 48000, {24, 48000, 94}},
       {0.5, 60, 8000, {30, 4000, 8}},
-      {0.0, 30, 44100, {0, 0, 0}},
+      // An empty song with no tail: one frame and its sound, so the film
+      // still has a picture to show and a sound to put under it.
+      {0.0, 30, 44100, {1, 1470, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -29,7 +31,8 @@ TEST(FilmTimeline, TheLengthIsCoveredByWholeFramesAndBlocks) {
     EXPECT_EQ(length.samples, c.expected.samples);
     EXPECT_EQ(length.blocks, c.expected.blocks);
     // The pictures last the length within one frame, the sound within a sample.
-    EXPECT_LT(std::abs(static_cast<double>(length.frames) / c.fps - c.seconds), 1.0 / c.fps);
+    const double covered = c.seconds > 0.0 ? c.seconds : 1.0 / c.fps;
+    EXPECT_LT(std::abs(static_cast<double>(length.frames) / c.fps - covered), 1.0 / c.fps);
     EXPECT_GE(length.blocks * 512, length.samples);
   }
 }

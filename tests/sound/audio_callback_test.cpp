@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -120,6 +122,44 @@ TEST_F(AudioCallbackTest, ARecorderGetsEveryBufferAsMixed) {
   ASSERT_EQ(kept.size(), played.size());
   for (std::size_t i = 0; i < played.size(); ++i)
     ASSERT_EQ(kept[i], static_cast<float>(played[i])) << "sample " << i;
+}
+
+// A note struck and let go before the buffer it falls in is played (a drum
+// hit of 3 ms) sounds as a note of one period does, at every period; a
+// note-off that comes a period or more after its note-on is not put off.
+TEST_F(AudioCallbackTest, ANoteLetGoWithinOnePeriodSoundsForThatPeriod) {
+  for (const unsigned period : {64u, 512u, 1024u}) {
+    SCOPED_TRACE(period);
+    Synthetizer& played = *mixed[2];
+    Synthetizer& held = *reference[2];
+    played.noteOn(440.0f, 0.8f);
+    played.noteOff();
+    held.noteOn(440.0f, 0.8f);
+    double playedPeak = 0.0;
+    double heldPeak = 0.0;
+    const unsigned rounds = 44100 / period;
+    for (unsigned round = 0; round < rounds; ++round) {
+      const std::vector<double> out = callback(period);
+      for (unsigned f = 0; f < period; ++f) {
+        playedPeak = std::max(playedPeak, std::abs(out[2 * f]) * 8.0);
+        heldPeak = std::max(heldPeak, std::abs(held.tick()));
+      }
+      if (round == 0) held.noteOff();
+    }
+    EXPECT_GT(playedPeak, 0.001) << "the short note was not heard";
+    EXPECT_GE(playedPeak, heldPeak * std::pow(10.0, -3.0 / 20.0)) << "more than 3 dB under a note of one period";
+  }
+}
+
+TEST_F(AudioCallbackTest, ANoteOffAPeriodAfterItsNoteOnIsNotPutOff) {
+  noteOn(4, 330.0f, 0.6f);
+  callback(256);
+  for (int f = 0; f < 256; ++f) reference[4]->tick();
+  mixed[4]->noteOff();
+  reference[4]->noteOff();
+  const std::vector<double> out = callback(256);
+  EXPECT_EQ(mixed[4]->noteEnvelopeState(), stk::ADSR::RELEASE);
+  for (unsigned f = 0; f < 256; ++f) ASSERT_EQ(out[2 * f], reference[4]->tick() / 8.0) << "frame " << f;
 }
 
 }  // namespace

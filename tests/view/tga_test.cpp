@@ -315,7 +315,7 @@ TEST_F(TgaFile, LoaderCanReportTheDepth) {
 
 using TgaFileDeathTest = TgaFile;
 
-TEST_F(TgaFileDeathTest, MissingFileSaysSoOnStandardOutputAndExitsWithZero) {
+TEST_F(TgaFileDeathTest, MissingFileSaysSoOnStandardOutputAndExitsWithOne) {
   const std::string missing = path_ + ".missing";
   const std::string captured = path_ + ".stdout";
   std::vector<char> name(missing.begin(), missing.end());
@@ -327,20 +327,20 @@ TEST_F(TgaFileDeathTest, MissingFileSaysSoOnStandardOutputAndExitsWithZero) {
         if (std::freopen(captured.c_str(), "w", stdout) == nullptr) std::_Exit(3);
         startLikeThePiece([&] { rgb_tga(name.data(), &width, &height); });
       },
-      ::testing::ExitedWithCode(0), "^$");
+      ::testing::ExitedWithCode(1), "^$");
   EXPECT_EQ(readBack(captured), "Could not open the file: " + missing + "\n");
   std::remove(captured.c_str());
 }
 
 class TgaLoaderFailure : public TgaFile, public ::testing::WithParamInterface<FailCase> {};
 
-TEST_P(TgaLoaderFailure, OneLineNamingTheFileThenExitZero) {
+TEST_P(TgaLoaderFailure, OneLineNamingTheFileThenExitOne) {
   const FailCase& c = GetParam();
   write(c.file);
   int width = 256;
   int height = 256;
   const std::string expected = std::string(c.line) + ".*" + path_ + "\n";
-  EXPECT_EXIT(startLikeThePiece([&] { rgb_tga(path(), &width, &height); }), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(startLikeThePiece([&] { rgb_tga(path(), &width, &height); }), ::testing::ExitedWithCode(1),
               ::testing::ContainsRegex("^" + expected + "$"));
 }
 
@@ -370,7 +370,7 @@ void loadWithLittleAddressSpace(char* path) {
 // An image whose file really holds its run packets but whose pixels do not
 // fit in the memory allowed: the process is held to a little more address
 // space than it already uses.
-TEST_F(TgaFileDeathTest, ImageTooLargeForMemorySaysSoAndExitsWithZero) {
+TEST_F(TgaFileDeathTest, ImageTooLargeForMemorySaysSoAndExitsWithOne) {
 #ifdef ARBOR_SANITIZED
   GTEST_SKIP() << "sanitizers reserve address space of their own";
 #endif
@@ -387,7 +387,7 @@ TEST_F(TgaFileDeathTest, ImageTooLargeForMemorySaysSoAndExitsWithZero) {
     }
     ASSERT_TRUE(out.good());
   }
-  EXPECT_EXIT(startLikeThePiece([&] { loadWithLittleAddressSpace(path()); }), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(startLikeThePiece([&] { loadWithLittleAddressSpace(path()); }), ::testing::ExitedWithCode(1),
               "^Not enough memory for the image " + path_ + ": 65535 x 65535\n$");
 }
 
