@@ -108,6 +108,11 @@ struct StopSignal {
   const char* name;
 };
 
+// The name alone: gtest's own print of a struct is a dump of its bytes,
+// its pointer among them, which would change the test's listed name from
+// build to build.
+void PrintTo(const StopSignal& s, std::ostream* os) { *os << s.name; }
+
 class StopSignals : public Shutdown, public ::testing::WithParamInterface<StopSignal> {};
 
 TEST_P(StopSignals, EndThroughTheStepsWithTheirStatus) {

@@ -61,6 +61,9 @@ struct ImageCase {
   double format;
 };
 
+// Its depth, not gtest's dump of the struct's bytes, in the test's listed name.
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.bits << " bits"; }
+
 class GrassFormats : public GrassUpload, public ::testing::WithParamInterface<ImageCase> {};
 
 TEST_P(GrassFormats, UploadsAtTheImagesOwnSizeAndDepth) {

@@ -98,6 +98,10 @@ struct DecodeCase {
   Bytes pixels;
 };
 
+// The name alone, so a test's listed name is the same from build to build:
+// gtest's own print of a struct is a dump of its bytes, pointers included.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class TgaDecode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(TgaDecode, GivesSizeAndRgbPixels) {
@@ -164,6 +168,8 @@ struct FailCase {
   TgaStatus status;
   const char* line;  // what the loader writes on standard error, before the path
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 const Bytes kHugeHeaderOnly = tgaFile({2, 65535, 65535, 32}, {});
 
