@@ -44,6 +44,22 @@ build_project() {
     cmake --build "$ARBOR_BUILD" -j"$(nproc)"
 }
 
+# Runs a build step with its progress kept in $ARBOR_BUILD/build.log, shown
+# only when it fails (or always with ARBOR_VERBOSE set), so the piece's own
+# answer is the first thing a player reads.
+quiet_build() {
+  if [ -n "${ARBOR_VERBOSE:-}" ]; then
+    "$@"
+    return
+  fi
+  mkdir -p "$ARBOR_BUILD"
+  local log=$ARBOR_BUILD/build.log
+  "$@" >"$log" 2>&1 && return 0
+  tail -n 60 "$log" >&2
+  say "the build failed (the whole of it is in $log; ./play -v shows it as it runs)"
+  return 1
+}
+
 # Configures and builds only what playing needs: what the package holds
 # (arbor_packaged: the piece and its files, the demo performer, the icons,
 # the manual pages and the changelog, so that the build installs) and the

@@ -111,7 +111,11 @@ piece_gone() { ! kill -0 "$piece" 2>/dev/null; }
 wait_until 5 piece_gone || { say "the piece did not quit on \"q\": stopping it"; kill -TERM "$piece"; }
 status=0
 wait "$piece" 2>/dev/null || status=$?
-say "the piece ended with status $status"
+case $status in
+  1) say "the piece ended as asked, on \"q\" (status 1)" ;;
+  130 | 143) say "the piece was stopped by a signal (status $status)" ;;
+  *) say "the piece failed (status $status): see $out/arborvance.err" ;;
+esac
 wait "$recorder" 2>/dev/null || true
 
 if [ "$film_status" -eq 0 ]; then

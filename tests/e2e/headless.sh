@@ -20,7 +20,8 @@ ARBOR_BUILD=$build ARBOR_HEADLESS_SECONDS=$seconds \
   bash "$root/scripts/headless.sh" "$out" 2>"$work/headless.log" ||
   { cat "$work/headless.log" >&2; fail "the headless run failed"; }
 grep -q "contact sheet: $out/contact-sheet.png" "$work/headless.log" || fail "no word of the contact sheet"
-grep -q "the piece ended with status 1$" "$work/headless.log" || fail "\"q\" did not end the piece with status 1"
+grep -qF 'the piece ended as asked, on "q" (status 1)' "$work/headless.log" ||
+  fail "\"q\" did not end the piece with status 1"
 [ -s "$out/contact-sheet.png" ] || fail "no contact sheet"
 
 # Sound: finite and within full scale all through, not silent, the same on
