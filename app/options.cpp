@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstring>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/growth_control.h"
 #include "render/film_files.h"
@@ -72,6 +74,43 @@ std::string readSize(const std::string& text, int& width, int& height) {
   return std::string();
 }
 
+// Edits that turn one word into the other (letters put in, left out or
+// changed, and two neighbours swapped).
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The piece's option nearest to a word it was not given, if one is near
+// enough to be a slip of the fingers; empty otherwise.
+std::string nearestOption(const CLI::App& app, const std::vector<const char*>& words) {
+  std::string best;
+  std::size_t bestDistance = 3;  // two edits at most
+  for (const char* word : words) {
+    const std::string given = std::string(word).substr(0, std::string(word).find('='));
+    if (given.rfind("--", 0) != 0 || app.get_option_no_throw(given) != nullptr) continue;
+    for (const CLI::Option* option : app.get_options()) {
+      for (const std::string& name : option->get_lnames()) {
+        const std::string candidate = "--" + name;
+        const std::size_t distance = editDistance(given, candidate);
+        if (distance > 0 && distance < bestDistance) {
+          bestDistance = distance;
+          best = candidate;
+        }
+      }
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironment,
@@ -110,6 +149,7 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
   std::string channel = "1";
   app.add_option("--channel", channel, "The MIDI channel the notes are read on: 1 to 16, or all")
       ->type_name("N|all")
+      ->capture_default_str()
       ->check([](const std::string& text) {
         int parsed = 0;
         return readChannel(text, parsed) ? std::string() : "must be 1 to 16 or all, not " + text;
@@ -122,11 +162,13 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
   app.add_option("--max-fps", options.maxFps,
                  "Frames per second at most where the display has no vertical sync; 0: no cap")
       ->type_name("N")
+      ->capture_default_str()
       ->check(CLI::Range(0, 1000));
   app.add_option("--sample-rate", options.sampleRate,
                  "The sample rate the stream is asked for; a device or server that runs at another plays "
                  "at its own (with --render: the sound's rate)")
       ->type_name("HZ")
+      ->capture_default_str()
       ->check(CLI::Range(8000u, 384000u));
   app.add_flag("--fullscreen", options.fullscreen,
                "Start full screen (F11 toggles it), keeping the screen saver and the desktop's blanking off");
@@ -138,7 +180,7 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
                                      "Play a standard MIDI file as the source, with no port");
   file->type_name("FILE.mid");
   CLI::Option* loop = app.add_flag("--loop", options.loop, "Play the MIDI file again and again")->needs(file);
-  app.add_option("--replant", options.replant,
+  CLI::Option* replant = app.add_option("--replant", options.replant,
                  "SECONDS after the last tree is finished, let the forest wither and plant a new one")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.0, 86400.0));
@@ -164,23 +206,27 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
   CLI::Option* sizeOption =
       app.add_option("--size", size, "With --render: the film's width and height, both even")
           ->type_name("WxH")
+          ->capture_default_str()
           ->check([](const std::string& text) {
             int w = 0, h = 0;
             return readSize(text, w, h);
           });
   CLI::Option* fps = app.add_option("--fps", options.fps, "With --render: frames per second")
                          ->type_name("N")
+                         ->capture_default_str()
                          ->check(CLI::Range(1, 240));
   CLI::Option* tail =
       app.add_option("--tail", options.tail, "With --render: seconds of film after the file's end")
           ->type_name("SECONDS")
+          ->capture_default_str()
           ->check(CLI::Range(0.0, 600.0));
   for (CLI::Option* renderOnly : {sizeOption, fps, tail}) renderOnly->needs(render);
   // What only a live run has: a window, a stream, a port, a wall clock.
   for (const char* live : {"--midi", "--audio-device", "--fullscreen", "--hold-screen", "--record",
                            "--wait-for-midi", "--max-fps", "--list"})
     render->excludes(app.get_option(live));
-  render->excludes(recordMidi)->excludes(loop);
+  // A film is of one forest: the song's, grown once.
+  render->excludes(recordMidi)->excludes(loop)->excludes(replant);
 
   try {
     app.parse(static_cast<int>(ours.size()), ours.data());
@@ -191,7 +237,11 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
     out << app.version() << '\n';
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << "arborvance: " << error.what() << '\n' << app.help();
+    // The error's line, and the way on, where a terminal still shows them:
+    // the whole usage would push them off its top.
+    err << "arborvance: " << error.what() << '\n';
+    const std::string near = nearestOption(app, {ours.begin() + 1, ours.end()});
+    err << "arborvance: " << (near.empty() ? "" : "did you mean " + near + "? ") << "arborvance --help lists every option\n";
     return 2;
   }
 

@@ -129,7 +129,7 @@ TEST(Options, HelpAndVersionEndWithStatusZero) {
   EXPECT_EQ(p.out.rfind("arborvance ", 0), 0u) << p.out;
 }
 
-TEST(Options, BadCommandLinesGiveOneLineAndTheUsage) {
+TEST(Options, BadCommandLinesGiveTheirLineAndTheWayOn) {
   const std::vector<std::vector<const char*>> bad = {
       {"--channel", "17"},    {"--channel", "0"},         {"--channel", "x"},
       {"--channel", "5x"},    {"--channel"},              {"--max-fps", "-1"},
@@ -138,6 +138,7 @@ TEST(Options, BadCommandLinesGiveOneLineAndTheUsage) {
       {"--midi-file", "a.mid", "--wait-for-midi"},       {"-d"},
       {"--replant", "-1"},    {"--replant", "soon"},      {"--replant"},
       {"--replant", "86401"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--replant", "60"},
       {"--seed", "-1"},       {"--seed", "4294967296"},   {"--seed", "x"},
       // The render takes a file, and none of what only a live run has.
       {"--render", "f.mp4"},
@@ -176,8 +177,49 @@ TEST(Options, BadCommandLinesGiveOneLineAndTheUsage) {
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.out, "");
     EXPECT_EQ(p.err.rfind("arborvance: ", 0), 0u) << p.err;
+    // Two lines, so both stay on a terminal: the error, then the way on,
+    // never the whole usage.
     const std::string rest = p.err.substr(p.err.find('\n') + 1);
-    EXPECT_NE(rest.find("Usage:"), std::string::npos) << p.err;
+    EXPECT_EQ(rest.rfind("arborvance: ", 0), 0u) << p.err;
+    EXPECT_NE(rest.find("arborvance --help lists every option\n"), std::string::npos) << p.err;
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 2) << p.err;
+  }
+}
+
+TEST(Options, AMisspeltOptionNamesTheNearestOne) {
+  const struct {
+    std::vector<const char*> args;
+    const char* hint;
+  } cases[] = {
+      {{"--chanel", "2"}, "did you mean --channel? "},
+      {{"--fullscren"}, "did you mean --fullscreen? "},
+      {{"--midi-flie=a.mid"}, "did you mean --midi-file? "},
+      {{"--channel", "2", "--recrod", "a.wav"}, "did you mean --record? "},
+      {{"--no-such-option"}, ""},
+      {{"stray"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.status, 2) << c.args[0];
+    const std::string rest = p.err.substr(p.err.find('\n') + 1);
+    EXPECT_EQ(rest, std::string("arborvance: ") + c.hint + "arborvance --help lists every option\n") << p.err;
+  }
+}
+
+TEST(Options, TheHelpShowsTheDefaults) {
+  const Parsed p = parse({"--help"});
+  const std::pair<const char*, const char*> defaults[] = {{"--channel", "1"},      {"--max-fps", "60"},
+                                                          {"--sample-rate", "44100"}, {"--size", "1920x1080"},
+                                                          {"--fps", "30"},           {"--tail", "6"}};
+  for (const auto& [option, value] : defaults) {
+    std::istringstream lines(p.out);
+    std::string line, found;
+    while (std::getline(lines, line))
+      if (line.rfind(std::string("  ") + option + " ", 0) == 0) found = line;
+    const std::string shown = std::string("=") + value;
+    const std::size_t at = found.find(shown);
+    EXPECT_TRUE(at != std::string::npos && (at + shown.size() == found.size() || found[at + shown.size()] == ' '))
+        << option << ": " << found;
   }
 }
 

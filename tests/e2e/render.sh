@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # --render with no display, sound server or MIDI port: the command lines it
-# refuses (status 2, one line and the usage), the failures it meets (status
+# refuses (status 2, its line and the way on), the failures it meets (status
 # 1, one line naming the cause), each leaving nothing under the film's or
 # the sound's name and no temporary file beside them, a stop signal in the
 # middle that does the same, and a short film made whole.
@@ -40,14 +40,16 @@ one_line() {
   e2e_log "pass: $1 -> $E2E_STATUS, $lines"
 }
 
-# Usage errors: one line, then the usage.
+# Usage errors: their line, then the way on (not the whole usage, which
+# would push the line off a terminal's top).
 film=$out/film.mp4
 while IFS='|' read -r what args; do
   [ -n "$what" ] || continue
   # shellcheck disable=SC2086
   render 2 $args
   head -n 1 "$work/render.err" | grep -q '^arborvance: ' || e2e_fail "$what: $(head -n 1 "$work/render.err")"
-  grep -q '^Usage:' "$work/render.err" || e2e_fail "$what: no usage"
+  sed -n 2p "$work/render.err" | grep -q -- '--help lists every option$' || e2e_fail "$what: no word of --help"
+  [ "$(wc -l <"$work/render.err")" -eq 2 ] || e2e_fail "$what: more than two lines: $(cat "$work/render.err")"
   nothing_left "$what"
   e2e_log "pass: $what -> 2, $(head -n 1 "$work/render.err")"
 done <<TABLE
@@ -59,6 +61,7 @@ with --record|--render $film --midi-file $work/song.mid --record $out/a.wav
 with --record-midi|--render $film --midi-file $work/song.mid --record-midi $out/t.mid
 with --wait-for-midi|--render $film --midi-file $work/song.mid --wait-for-midi
 with --loop|--render $film --midi-file $work/song.mid --loop
+with --replant|--render $film --midi-file $work/song.mid --replant 60
 with --max-fps|--render $film --midi-file $work/song.mid --max-fps 30
 with --list|--render $film --midi-file $work/song.mid --list
 an odd width|--render $film --midi-file $work/song.mid --size 1001x750
