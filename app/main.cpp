@@ -10,14 +10,12 @@
 #include "app/open_window.h"
 #include "app/options.h"
 #include "app/piece_files.h"
-#include "app/replant.h"
 #include "app/rig.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/voices.h"
 #include "core/clock.h"
 #include "core/failure.h"
-#include "core/scene_random.h"
 #include "render/film_render.h"
 #include "view/camera.h"
 
@@ -47,12 +45,7 @@ int main(int argc, char** argv) {
     rig.openMidiInput();
     rig.startAudio();
     rig.watch();
-    if (options.seed) seedScene(*options.seed);
-    plantTrees();
-    replantAfter(options.replant);
-    uploadClouds();
-    uploadGrassFrom(files.grass);
-    glDisable(GL_TEXTURE_2D);  // off between frames: each textured piece turns it on
+    buildScene({options.seed, options.replant, files.grass});
     rig.playMidiFile();
   } catch (const StartupError& error) {
     error.print();
