@@ -1,0 +1,51 @@
+#include "view/window_system_errors.h"
+
+#include <GL/freeglut.h>
+#include <X11/Xlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/failure.h"
+
+namespace {
+
+const char* programName = "arborvance";
+
+// The core protocol's error names (X.h), which XGetErrorText would give if
+// a handler could call it.
+const char* errorName(int code) {
+  static const char* const names[] = {
+      "Success",   "BadRequest", "BadValue",  "BadWindow",   "BadPixmap",   "BadAtom",
+      "BadCursor", "BadFont",    "BadMatch",  "BadDrawable", "BadAccess",   "BadAlloc",
+      "BadColor",  "BadGC",      "BadIDChoice", "BadName", "BadLength", "BadImplementation"};
+  return code >= 0 && code < static_cast<int>(sizeof names / sizeof names[0]) ? names[code]
+                                                                              : "an extension's error";
+}
+
+int onXError(Display*, XErrorEvent* error) {
+  std::fprintf(stderr, "arborvance: the X server refused a request (%s, error %d, request %d.%d): the piece stops\n",
+               errorName(error->error_code), error->error_code, error->request_code, error->minor_code);
+  endOnFailure(1);
+}
+
+int onDisplayLost(Display*) {
+  std::fprintf(stderr, "arborvance: the connection to the display was lost: the piece stops\n");
+  endOnFailure(1);
+}
+
+void onWindowLibraryError(const char* format, va_list args) {
+  std::fprintf(stderr, "freeglut (%s): ", programName);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  endOnFailure(1);
+}
+
+}  // namespace
+
+void endOnWindowSystemErrors(const char* program) {
+  programName = program;
+  XSetErrorHandler(onXError);
+  XSetIOErrorHandler(onDisplayLost);
+  glutInitErrorFunc(onWindowLibraryError);
+}

@@ -1,0 +1,24 @@
+// The window's failures as ways out through the piece's stop path: an error
+// the X server reports ("BadDrawable" once the window is destroyed under the
+// piece), the display's connection lost, and the window library's own fatal
+// errors. Left to themselves, Xlib's default handlers and freeglut's print a
+// line and call exit(1) from inside the library, past the stop steps, so a
+// recording is left unfinished.
+//
+// Each prints one line on stderr and ends through endOnFailure(1)
+// (core/failure.h), which never returns: Xlib forbids any call on the
+// display inside its handlers and ends the process itself if the lost
+// display's handler returns, and freeglut's callers of its error function
+// do not expect it back. None of the stop steps calls X or GLUT, so they
+// may run from inside the handler. The handlers belong to the process
+// (Xlib keeps one of each), so installing them before the display opens
+// covers glutInit and the window's creation too; freeglut sets a handler
+// of its own only around its context creation, and puts back the one it
+// found.
+//
+// Window thread (the only one that calls X), before glutInit.
+#pragma once
+
+// `program` names the program in the window library's lines, as freeglut's
+// own do.
+void endOnWindowSystemErrors(const char* program);
