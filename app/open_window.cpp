@@ -54,6 +54,7 @@ void openWindow(const Options& options) {
   // its shutdown steps instead of exiting from inside the window library.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   openLandscapeWindow();
+  endWhenTheWindowIsDestroyed();
   holdInWindow = options.holdScreen;
   onFullScreenChange(holdWhileShown);
   addShutdownStep(releaseScreen);

@@ -1,5 +1,8 @@
 #include "view/window_system_errors.h"
 
+// GLX's entry points come through libepoxy, whose headers go before GLUT's.
+#include <epoxy/glx.h>
+
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
 
@@ -41,6 +44,15 @@ void onWindowLibraryError(const char* format, va_list args) {
   endOnFailure(1);
 }
 
+// Called with the window current: its drawable is the X window itself. A
+// window that is only hidden (iconified) answers; a destroyed one gives
+// BadWindow, which onXError takes.
+void onWindowStatus(int state) {
+  if (state != GLUT_HIDDEN) return;
+  XWindowAttributes attributes;
+  XGetWindowAttributes(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &attributes);
+}
+
 }  // namespace
 
 void endOnWindowSystemErrors(const char* program) {
@@ -49,3 +61,5 @@ void endOnWindowSystemErrors(const char* program) {
   XSetIOErrorHandler(onDisplayLost);
   glutInitErrorFunc(onWindowLibraryError);
 }
+
+void endWhenTheWindowIsDestroyed() { glutWindowStatusFunc(onWindowStatus); }

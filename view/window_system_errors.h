@@ -16,9 +16,18 @@
 // of its own only around its context creation, and puts back the one it
 // found.
 //
-// Window thread (the only one that calls X), before glutInit.
+// A window that another client destroys (xdotool windowclose) is unmapped
+// first, and freeglut passes over its destruction: it then takes the window
+// for hidden and draws no more frames in it, so no request of the piece
+// would ever meet the error, and the piece would play on with no window.
+// endWhenTheWindowIsDestroyed asks the server about the window each time
+// it is hidden: a destroyed one gives the X error, and its way out.
+//
+// Window thread (the only one that calls X): endOnWindowSystemErrors
+// before glutInit, endWhenTheWindowIsDestroyed once the window exists.
 #pragma once
 
 // `program` names the program in the window library's lines, as freeglut's
 // own do.
 void endOnWindowSystemErrors(const char* program);
+void endWhenTheWindowIsDestroyed();

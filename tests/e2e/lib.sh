@@ -157,7 +157,8 @@ e2e_jack_serves() {
 }
 
 # e2e_start_x: an X server of its own; Xvfb picks a free display itself.
-# Its screen is E2E_SCREEN (WIDTHxHEIGHTxDEPTH), 1280x1024x24 unless set.
+# Its screen is E2E_SCREEN (WIDTHxHEIGHTxDEPTH), 1280x1024x24 unless set;
+# its pid goes to E2E_X_PID.
 e2e_start_x() {
   local number=""
   E2E_LOGS+=("$E2E_WORK/xvfb.log")
@@ -165,6 +166,7 @@ e2e_start_x() {
   Xvfb -displayfd 9 -screen 0 "${E2E_SCREEN:-1280x1024x24}" -nolisten tcp \
     9>"$E2E_WORK/display" >"$E2E_WORK/xvfb.log" 2>&1 &
   E2E_SERVER_PIDS+=($!)
+  E2E_X_PID=$!
   e2e_wait_until 20 grep -q '[0-9]' "$E2E_WORK/display" || e2e_fail "Xvfb did not start"
   number=$(tr -dc '0-9' <"$E2E_WORK/display")
   export DISPLAY=":$number"
