@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -14,6 +15,9 @@
 namespace {
 
 const char* programName = "arborvance";
+// The window library's connection, once the window exists; read by the
+// handler on whichever thread meets a lost connection.
+std::atomic<Display*> windowDisplay{nullptr};
 
 // The core protocol's error names (X.h), which XGetErrorText would give if
 // a handler could call it.
@@ -32,7 +36,12 @@ int onXError(Display*, XErrorEvent* error) {
   endOnFailure(1);
 }
 
-int onDisplayLost(Display*) {
+int onDisplayLost(Display* display) {
+  // Another connection of the piece's own, opened with outliveDisplay: the
+  // call that met the loss returns with a failure. The window's own
+  // connection, on the same server, says the display is lost.
+  const Display* window = windowDisplay.load();
+  if (window != nullptr && display != window) return 0;
   std::fprintf(stderr, "arborvance: the connection to the display was lost: the piece stops\n");
   endOnFailure(1);
 }
@@ -62,4 +71,11 @@ void endOnWindowSystemErrors(const char* program) {
   glutInitErrorFunc(onWindowLibraryError);
 }
 
-void endWhenTheWindowIsDestroyed() { glutWindowStatusFunc(onWindowStatus); }
+void endWhenTheWindowIsDestroyed() {
+  windowDisplay.store(glXGetCurrentDisplay());
+  glutWindowStatusFunc(onWindowStatus);
+}
+
+void outliveDisplay(Display* display) {
+  XSetIOErrorExitHandler(display, [](Display*, void*) {}, nullptr);
+}

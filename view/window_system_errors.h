@@ -23,11 +23,22 @@
 // endWhenTheWindowIsDestroyed asks the server about the window each time
 // it is hidden: a destroyed one gives the X error, and its way out.
 //
-// Window thread (the only one that calls X): endOnWindowSystemErrors
+// A connection of the piece's own besides the window's (the screen hold's)
+// is opened with outliveDisplay: its server going away then fails the call
+// that meets it, which returns, instead of ending the process there. Its
+// stop step gives it back as the window's loss runs the stop path, and the
+// steps after it (the recording's) still run. A connection opened without
+// it ends the process from inside Xlib once lost, as Xlib's default does.
+//
+// Window thread (the window library's calls): endOnWindowSystemErrors
 // before glutInit, endWhenTheWindowIsDestroyed once the window exists.
+// outliveDisplay on the thread that opened the connection.
 #pragma once
+
+#include <X11/Xlib.h>
 
 // `program` names the program in the window library's lines, as freeglut's
 // own do.
 void endOnWindowSystemErrors(const char* program);
 void endWhenTheWindowIsDestroyed();
+void outliveDisplay(Display* display);

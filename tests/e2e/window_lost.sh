@@ -4,8 +4,9 @@
 # piece is never asked about; its next frame meets the X server's error),
 # or the X server gone. Either must end through the stop path: status 1,
 # one line that says what happened, and the recording finished, as any
-# reader opens it.
-#   window_lost.sh destroyed|display PIECE SENDER PROBE SOUNDS_DIR
+# reader opens it; full screen too, where the screen is held on a
+# connection of the piece's own that the server takes with it.
+#   window_lost.sh destroyed|display PIECE SENDER PROBE SOUNDS_DIR [OPTION...]
 source "$(dirname "$0")/lib.sh"
 how=${1:-}
 shift
