@@ -29,6 +29,8 @@
 // stop step gives it back as the window's loss runs the stop path, and the
 // steps after it (the recording's) still run. A connection opened without
 // it ends the process from inside Xlib once lost, as Xlib's default does.
+// Which connection is the window's is learnt by endWhenTheWindowIsDestroyed;
+// before it, any loss ends the piece.
 //
 // Window thread (the window library's calls): endOnWindowSystemErrors
 // before glutInit, endWhenTheWindowIsDestroyed once the window exists.
