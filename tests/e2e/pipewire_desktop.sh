@@ -9,10 +9,13 @@
 #    plays through ALSA's default device, prints nothing of the library's
 #    Pulse back end, and note 69 is heard at the sink at 440 Hz.
 #  - Under pw-jack, another program playing first at a 256-frame latency:
-#    the stream goes to the sink, not to the other program's ports.
+#    the stream goes to the sink, not to the other program's ports, and
+#    --list marks the sink as the default output. --audio-api jack where no
+#    JACK server answers: one line, status 1.
 #  - Both routes while the graph's rate is forced to 96000, 44100 and back,
 #    then its quantum to 2048, 64 and back: no silence at the sink of 2 s or
-#    more, at most one "opened again" a change, note 69 at 440 Hz within
+#    more, at most one "opened again" a change, at most a few underruns
+#    (through ALSA at a quantum of 2048 too), note 69 at 440 Hz within
 #    5 cents before the changes and after each (the quantum of 64 logged).
 # Skips, with one line, only where PipeWire or its Pulse server is not
 # installed.
@@ -119,6 +122,20 @@ pw-play --latency 256 "$work/quiet.wav" >"$work/other.log" 2>&1 &
 other_pid=$!
 E2E_PIDS+=($other_pid)
 e2e_wait_until 10 eval 'pw-jack jack_lsp 2>/dev/null | grep -q "^pw-play:"' || e2e_fail "the other program does not play"
+# --list under pw-jack names the sink the default output, whatever is
+# listed first, and the period the graph runs at: the other program's 256
+# frames, not the 1024 a new client is first told.
+(cd "$E2E_SOUNDS" && pw-jack "$E2E_PIECE" --list) >"$work/list.out" 2>"$work/list.err" || e2e_fail "pw-jack --list failed"
+grep -qE '^  [0-9]+ null-sink  in [0-9]+, out 2, rates 48000, default output$' "$work/list.out" ||
+  e2e_fail "pw-jack --list does not mark the sink the default output"
+grep -qx '  (the JACK server "default" runs at 48000 Hz, 256 frames a period)' "$work/list.out" ||
+  e2e_fail "pw-jack --list does not give the graph's rate and period"
+# A route forced where it cannot open: one line, status 1.
+e2e_start_program forced "$E2E_SOUNDS" "$E2E_PIECE" --audio-api jack --midi-file "$work/held.mid"
+e2e_wait_exit "$E2E_PID_forced" 20
+[ "$E2E_STATUS" -eq 1 ] || e2e_fail "--audio-api jack without a JACK server: status $E2E_STATUS, not 1"
+grep -qx 'arborvance: no JACK server answers (server "default"): the sound cannot go through JACK' "$work/forced.err" ||
+  e2e_fail "--audio-api jack without a JACK server: no line saying so"
 sink_capture other
 start other pw-jack
 sleep 4
@@ -157,6 +174,9 @@ for route in alsa jack; do
     "$reopened reopenings; the output ran short ${shortfalls:-0} times"
   e2e_check "$(e2e_value "$work/change_$route.silences" longest) < 2" "$route: a silence of 2 s or more at the sink"
   e2e_check "$reopened <= ${#changes[@]}" "$route: more than one reopening a change"
+  # A few at the changes themselves; a buffer shorter than the server's
+  # longest cycle would run short several times a second at 2048.
+  e2e_check "${shortfalls:-0} <= 5" "$route: the output ran short ${shortfalls:-0} times"
   pitch "change_$route" onset+0.5 onset+2.2 "$route before the changes"
   # Each change's second half second on: 1 to 2.4 s after it.
   for ((k = 0; k < ${#changes[@]}; k++)); do

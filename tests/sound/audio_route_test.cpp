@@ -9,6 +9,7 @@
 
 #include "sound/audio_route.h"
 #include "sound/jack_probe.h"
+#include "sound/stream_open.h"
 
 namespace {
 
@@ -91,6 +92,17 @@ TEST(JackProbe, PipeWireIsAskedForTheGraphsOwnCycle) {
   EXPECT_EQ(pipewireLatency(64, 48000), "64/48000");
   EXPECT_EQ(pipewireLatency(0, 48000), "");
   EXPECT_EQ(pipewireLatency(1024, 0), "");
+}
+
+// A desktop server's ALSA plugin takes a whole cycle (up to 2048 frames)
+// at once: the buffer must hold one and two periods more.
+TEST(AlsaBuffer, HoldsTheLongestServerCycleAndTwoPeriodsMore) {
+  const std::pair<unsigned int, unsigned int> cases[] = {{512, 6}, {1024, 4}, {256, 10}, {64, 34}, {2048, 4}, {0, 4}};
+  for (const auto& [frames, periods] : cases) EXPECT_EQ(alsaPeriods(frames), periods) << frames;
+  for (unsigned int frames = 16; frames <= 4096; frames += 16) {
+    EXPECT_GE(alsaPeriods(frames) * frames, 2048 + 2 * frames) << frames;
+    EXPECT_GE(alsaPeriods(frames), 4u) << frames;
+  }
 }
 
 }  // namespace
