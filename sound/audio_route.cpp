@@ -42,9 +42,3 @@ std::string audioRouteLine(AudioRoute route, const std::string& jackServer) {
            "\")";
   return "arborvance: sound through ALSA's default device";
 }
-
-const char* audioRouteName(AudioRoute route) {
-  for (const RouteRow& row : kRoutes)
-    if (row.route == route) return row.name;
-  return "";
-}

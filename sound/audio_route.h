@@ -28,6 +28,3 @@ AudioRoute chooseAudioRoute(AudioApi asked, bool jackAnswers);
 // The one start-up line naming the route: the JACK server's name is given
 // for JACK, empty for ALSA.
 std::string audioRouteLine(AudioRoute route, const std::string& jackServer);
-
-// The route's name as --audio-api spells it.
-const char* audioRouteName(AudioRoute route);

@@ -55,7 +55,8 @@ unsigned int jackInputDevice(const JackGraph& graph);
 
 // Pure steps of the probe, for tests.
 // The devices of a null-terminated list of full port names ("client:port"),
-// each with `isInput(i)` telling whether port i takes sound in.
+// `takesSound[i]` telling whether port i is an input port (one a stream
+// plays to).
 std::vector<JackDevice> jackDevices(const char* const* ports, const std::vector<bool>& takesSound);
 // The index of the device whose name is `port`'s client (before its ':'),
 // or -1.
