@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   Options options;
   const int parsed = parseOptions(argc, argv, std::getenv("ARBORVANCE_MIDI"), options, std::cout, std::cerr);
   if (parsed >= 0) return parsed;
-  if (options.list) return printDeviceList(std::cout);
+  if (options.list) return printDeviceList(std::cout, options.audioApi);
   watchStopSignals();
   setFailureEnd(shutDown);
   if (!options.render.empty()) shutDown(renderFilm(options));

@@ -55,7 +55,7 @@ void Rig::openMidiInput() {
 }
 
 void Rig::openAudio() {
-  audio = std::make_unique<MyAudio>(kChannels, options.sampleRate, kBufferFrames);
+  audio = std::make_unique<MyAudio>(kChannels, options.sampleRate, kBufferFrames, options.audioApi);
   audio->setup(audioCallback, recording ? recording->recorder() : nullptr, options.audioDevice);
   addShutdownStep([this] { stopAudio(); });
   if (recording) recording->follow(audio->streamRate());
