@@ -60,16 +60,20 @@ void checkState() {
 // A voice sounds from its note-on until a note-off releases it, or, when
 // its channel's pedal was down at the note-off, until the pedal comes up;
 // the only note-off that can is one for the note in its g_soundNote entry
-// on its channel. A voice the pedal holds keeps that entry.
+// on its channel. A voice the pedal holds keeps that entry. A note-off that
+// came within its note's first period waits, the voice still sounding,
+// until that period has played.
 void checkVoices() {
   for (int v = 0; v < kVoices; ++v) {
     const int state = g_synth[v]->noteEnvelopeState();
     const bool sounds = state == stk::ADSR::ATTACK || state == stk::ADSR::DECAY || state == stk::ADSR::SUSTAIN;
+    const bool offWaits = g_synth[v]->noteOffWaiting();
     const int note = g_soundNote[v];
-    check(sounds == (note != -1));
+    check(!offWaits || sounds);
+    check((sounds && !offWaits) == (note != -1));
     if (note != -1) check(g_soundChannel[v] >= 0 && g_soundChannel[v] < 16);
     check(!g_pedalHeld[v] || (note != -1 && sustainPedalDown(g_soundChannel[v])));
-    if (sounds) {
+    if (note != -1) {
       const float frequency = static_cast<float>(440.0 * std::pow(2.0, (note - 69) / 12.0));
       check(g_synth[v]->sineFrequency() == static_cast<double>(frequency));
     }

@@ -77,6 +77,8 @@ class Synthetizer {
   double sawFrequency() const { return tunedSaw; }
   double noteAmplitude() const { return attackTarget; }
   int noteEnvelopeState() const { return env.getState(); }
+  // A note-off that waits for its note's first period to have played.
+  bool noteOffWaiting() const { return noteOffHeld; }
   double noteEnvelopeLevel() const { return env.lastOut(); }
   int grainEnvelopeState() const { return grainEnv.getState(); }
   double grainEnvelopeLevel() const { return grainEnv.lastOut(); }
