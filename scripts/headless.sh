@@ -12,7 +12,8 @@
 # plays; the pictures and the contact sheet are taken from the film.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-source "$ARBOR_ROOT/scripts/servers.sh"
+source "$ARBOR_ROOT/scripts/lib/servers.sh"
+source "$ARBOR_ROOT/scripts/lib/programs.sh"
 
 out=$1
 midi_file=""
