@@ -84,7 +84,7 @@ void mixWithoutFlush(double* out, unsigned int frames) {
   for (int v = 0; v < kVoices; ++v) {
     Synthetizer* voice = g_synth[v];
     for (unsigned int f = 0; f < frames; ++f) {
-      out[2 * f] += voice->tick() / 8.0;
+      out[2 * f] += voice->tick() / kVoices;
       out[2 * f + 1] = out[2 * f];
     }
   }
@@ -141,10 +141,9 @@ stk::Granulate* newGranulate() {
   void* storage = ::operator new(sizeof(stk::Granulate));
   std::memset(storage, 0, sizeof(stk::Granulate));
   stk::Granulate* g = new (storage) stk::Granulate;
-  g->setRandomFactor(0.2);
-  g->setStretch(100);
-  g->setGrainParameters(400, 50, 10, 50);
-  g->setVoices(10);
+  g->setRandomFactor(Synthetizer::kGrainRandomness);
+  Synthetizer::setGrainTimings(*g);
+  g->setVoices(Synthetizer::kGrainVoices);
   g->openFile("./fill.wav", false);
   return g;
 }
@@ -192,7 +191,7 @@ void plainVoicesBenchmark(benchmark::State& state) {
     for (unsigned int i = 0; i < 2 * kFrames; ++i) buffer[i] = 0.0;
     for (PlainVoice* voice : plainVoices) {
       for (unsigned int f = 0; f < kFrames; ++f) {
-        buffer[2 * f] += voice->tick() / 8.0;
+        buffer[2 * f] += voice->tick() / kVoices;
         buffer[2 * f + 1] = buffer[2 * f];
       }
     }

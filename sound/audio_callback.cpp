@@ -34,7 +34,7 @@ int audioCallback(void* outputBuffer, void* /*inputBuffer*/, unsigned int nBuffe
     Synthetizer* voice = g_synth[v];
     voice->holdNoteOffsFor(nBufferFrames);
     for (unsigned int f = 0; f < nBufferFrames; ++f) {
-      out[2 * f] += voice->tick() / 8.0;
+      out[2 * f] += voice->tick() / kVoices;
       out[2 * f + 1] = out[2 * f];
     }
   }

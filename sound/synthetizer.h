@@ -34,7 +34,10 @@ class Synthetizer {
 
   // The granular layers' files of tree types 0, 1 and 2, as they are opened.
   using SoundFiles = std::array<std::string, 3>;
-  // "./fill.wav", "./clockwork.wav" and "./whine.wav", from the working directory.
+  // Their names, in that order: what the build makes (tools/make_assets)
+  // and every place the piece looks in holds (app/piece_files.h).
+  static constexpr const char* kSoundFileNames[3] = {"fill.wav", "clockwork.wav", "whine.wav"};
+  // The three names in the working directory ("./fill.wav" and so on).
   static const SoundFiles& workingDirectoryFiles();
 
   // Loads the three files. The first that cannot be read throws a
@@ -44,6 +47,20 @@ class Synthetizer {
   ~Synthetizer();
   Synthetizer(const Synthetizer&) = delete;
   Synthetizer& operator=(const Synthetizer&) = delete;
+
+  // The granular layers' grains: ten voices of 400 ms grains, half of each
+  // a ramp in and out, 50 ms of silence between a voice's grains, each
+  // starting 10 ms on from the one before and the file read a hundred times
+  // slower than it plays: a slow texture of the file rather than the file
+  // played. The timings vary at random by up to a fifth, so that the ten
+  // voices do not fall into step.
+  static constexpr double kGrainRandomness = 0.2;
+  static constexpr unsigned kGrainVoices = 10;
+  // The stretch and the grain timings above, set on a granulator.
+  static void setGrainTimings(stk::Granulate& granulator) {
+    granulator.setStretch(100);
+    granulator.setGrainParameters(400, 50, 10, 50);
+  }
 
   // Seconds the note envelope takes to fall from its held level to zero.
   static constexpr double kReleaseTime = 0.1;

@@ -56,7 +56,7 @@ class AudioCallbackTest : public ::testing::Test {
   std::vector<double> expectedLeft(unsigned int n) {
     std::vector<double> left(n, 0.0);
     for (int v = 0; v < kVoices; ++v) {
-      for (unsigned int f = 0; f < n; ++f) left[f] += reference[v]->tick() / 8.0;
+      for (unsigned int f = 0; f < n; ++f) left[f] += reference[v]->tick() / kVoices;
     }
     return left;
   }
@@ -74,8 +74,8 @@ TEST_F(AudioCallbackTest, OneVoiceAloneIsAnEighthOnBothChannels) {
     const std::vector<double> out = callback(512);
     for (unsigned int f = 0; f < 512; ++f) {
       const double x = reference[3]->tick();
-      ASSERT_EQ(out[2 * f], x / 8.0) << "frame " << f;
-      ASSERT_EQ(out[2 * f + 1], x / 8.0) << "frame " << f;
+      ASSERT_EQ(out[2 * f], x / kVoices) << "frame " << f;
+      ASSERT_EQ(out[2 * f + 1], x / kVoices) << "frame " << f;
     }
   }
 }
@@ -141,7 +141,7 @@ TEST_F(AudioCallbackTest, ANoteLetGoWithinOnePeriodSoundsForThatPeriod) {
     for (unsigned round = 0; round < rounds; ++round) {
       const std::vector<double> out = callback(period);
       for (unsigned f = 0; f < period; ++f) {
-        playedPeak = std::max(playedPeak, std::abs(out[2 * f]) * 8.0);
+        playedPeak = std::max(playedPeak, std::abs(out[2 * f]) * kVoices);
         heldPeak = std::max(heldPeak, std::abs(held.tick()));
       }
       if (round == 0) held.noteOff();
@@ -159,7 +159,7 @@ TEST_F(AudioCallbackTest, ANoteOffAPeriodAfterItsNoteOnIsNotPutOff) {
   reference[4]->noteOff();
   const std::vector<double> out = callback(256);
   EXPECT_EQ(mixed[4]->noteEnvelopeState(), stk::ADSR::RELEASE);
-  for (unsigned f = 0; f < 256; ++f) ASSERT_EQ(out[2 * f], reference[4]->tick() / 8.0) << "frame " << f;
+  for (unsigned f = 0; f < 256; ++f) ASSERT_EQ(out[2 * f], reference[4]->tick() / kVoices) << "frame " << f;
 }
 
 }  // namespace
