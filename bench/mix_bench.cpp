@@ -83,6 +83,7 @@ void mixWithoutFlush(double* out, unsigned int frames) {
   for (unsigned int i = 0; i < 2 * frames; ++i) out[i] = 0.0;
   for (int v = 0; v < kVoices; ++v) {
     Synthetizer* voice = g_synth[v];
+    voice->startBlock(frames);
     for (unsigned int f = 0; f < frames; ++f) {
       out[2 * f] += voice->tick() / kVoices;
       out[2 * f + 1] = out[2 * f];

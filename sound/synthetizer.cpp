@@ -139,7 +139,10 @@ void Synthetizer::applyWaitingCommands() {
       grainEnv.keyOff();
     }
   }
+}
 
+void Synthetizer::startBlock(unsigned frames) {
+  shortestNote = frames;
   if (pendingHarmonics.load(std::memory_order_relaxed) >= 0) {
     const int h = pendingHarmonics.exchange(-1, std::memory_order_acquire);
     if (h >= 0) saw.setHarmonics(static_cast<unsigned int>(h));

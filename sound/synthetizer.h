@@ -3,10 +3,10 @@
 // note envelope and a reverb.
 //
 // Three threads drive a voice: noteOn/noteOff come from the MIDI thread,
-// updateGrani from the growth thread, tick from the audio thread. The
-// generators belong to the audio thread alone; each control call becomes a
-// command in a ring of its own producer, and tick applies the waiting
-// commands before it renders. So tick never waits, locks or allocates, and
+// updateGrani from the growth thread, startBlock and tick from the audio
+// thread. The generators belong to the audio thread alone; each control call
+// becomes a command in a ring of its own producer, and tick applies the
+// waiting commands before it renders (setHarmonics waits for startBlock). So tick never waits, locks or allocates, and
 // a noteOn followed by a noteOff before the next tick still ends released.
 // Each ring has one producer: noteOn/noteOff/cut must come from one thread at
 // a time, and so must updateGrani. A full ring (64 commands waiting, which
@@ -77,15 +77,19 @@ class Synthetizer {
   // clears the reverb without allocating. A cut right after a cut adds
   // nothing and takes no room in the ring, however many come.
   void cut();
+  // A new count of harmonics for the sawtooth, drawn at random (0 to 9),
+  // heard from the start of the next block: a change of timbre needs no
+  // finer timing, and no sample between pays for looking.
   void setHarmonics();
   void updateGrani(int treeType);
-  // The audio thread's, before it ticks a buffer: a note-off takes effect
-  // no sooner than `frames` samples after its note-on. A note struck and
-  // let go within one period (a drum hit of a few milliseconds, both
-  // messages waiting for the same buffer) would otherwise be released
-  // before its first sample and never heard; held one period it sounds
-  // as a note of one period. 0, as made: every note-off at once.
-  void holdNoteOffsFor(unsigned frames) { shortestNote = frames; }
+  // The audio thread's, before it ticks a block of `frames` samples:
+  // applies a waiting setHarmonics, and holds each note-off until `frames`
+  // samples after its note-on. A note struck and let go within one period
+  // (a drum hit of a few milliseconds, both messages waiting for the same
+  // buffer) would otherwise be released before its first sample and never
+  // heard; held one period it sounds as a note of one period. Never
+  // called, as made: every note-off at once.
+  void startBlock(unsigned frames);
   double tick();
 
   // What the audio side has applied so far; read on the thread that ticks.
