@@ -1,7 +1,8 @@
 # Programs started beside the private servers of scripts/lib/servers.sh
-# (sourced first): the piece, the demo performer and the MIDI sender, each
-# ended with the servers when the sourcing script exits. Sourced, not run,
-# by ./play, scripts/, bench/ and tests/e2e/lib.sh.
+# (sourced first): the piece, the demo performer, the MIDI sender and a
+# recorder of JACK ports, each ended with the servers when the sourcing
+# script exits. Sourced, not run, by ./play, scripts/, bench/ and
+# tests/e2e/lib.sh.
 #
 # Pids and descriptors are kept in variables named after the program:
 # ${ARBOR_VARS}_PID_<NAME>, ${ARBOR_VARS}_SENDER_FD_<NAME> (ARBOR_VARS is
@@ -14,6 +15,9 @@ ARBOR_VARS=${ARBOR_VARS:-ARBOR}
 ARBOR_MIDI_IN='RtMidi Input Client:RtMidi Input'
 ARBOR_OUT_L='RtApiJack:outport 0'
 ARBOR_OUT_R='RtApiJack:outport 1'
+
+# What a sanitizer writes when it finds a fault.
+ARBOR_SANITIZER_REPORTS='ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:|ERROR: LeakSanitizer'
 
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
 
@@ -125,4 +129,51 @@ quit_piece() {
   xdotool key --window "$ARBOR_WINDOW" q 2>/dev/null
   wait_exit "$(pid_of piece)" "$1"
   [ "$ARBOR_STATUS" -eq 1 ] || servers_fail "\"q\" ended the piece with status $ARBOR_STATUS, not 1"
+}
+
+# record_ports FILE SECONDS PORT...: records the JACK ports in the
+# background and returns once the recorder listens to all of them; its pid
+# goes to ARBOR_REC_PID. SECONDS 0 records until end_recording. The samples
+# are kept as the piece makes them (32-bit float): a 16-bit recording would
+# fold anything beyond full scale back into range.
+record_ports() {
+  local file=$1 seconds=$2
+  shift 2
+  start_recorder "$file" "$seconds" $#
+  connect_recorder "$@"
+}
+
+# start_recorder FILE SECONDS CHANNELS: the recorder of record_ports, with
+# nothing connected to it yet.
+ARBOR_RECORDER=arbor_rec
+start_recorder() {
+  local length=()
+  if (($2 > 0)); then length=(-t "$2"); fi
+  ARBOR_REC_FILE=$1
+  ARBOR_LOGS+=("$ARBOR_TMP/recorder.log")
+  ffmpeg -hide_banner -nostdin -loglevel error -f jack -channels "$3" -i "$ARBOR_RECORDER" "${length[@]}" \
+    -c:a pcm_f32le -y "$1" >"$ARBOR_TMP/recorder.log" 2>&1 &
+  ARBOR_REC_PID=$!
+  ARBOR_PIDS+=($!)
+  wait_until 10 jack_port_exists "$ARBOR_RECORDER:input_$3" || servers_fail "the recorder did not start"
+}
+
+# connect_recorder PORT...: connects the ports to the running recorder, in
+# order (a piece started again has new ports of the same names).
+connect_recorder() {
+  local port i=1
+  for port in "$@"; do
+    jack_connected "$port" "$ARBOR_RECORDER:input_$i" ||
+      timeout 5 jack_connect "$port" "$ARBOR_RECORDER:input_$i" 2>/dev/null || true
+    wait_until 10 jack_connected "$port" "$ARBOR_RECORDER:input_$i" ||
+      servers_fail "the recorder did not connect to $port"
+    i=$((i + 1))
+  done
+}
+
+# end_recording: the recorder writes out what it holds when it is
+# interrupted; returns once it has.
+end_recording() {
+  kill -INT "$ARBOR_REC_PID" 2>/dev/null || true
+  wait_exit "$ARBOR_REC_PID" 20
 }

@@ -56,45 +56,12 @@ e2e_piece_ready() { piece_started; }
 e2e_find_window() { find_window; }
 e2e_window_shown() { window_shown; }
 e2e_quit() { quit_piece "$@"; }
-
-# e2e_record FILE SECONDS PORT...: records the ports in the background and
-# returns once the recorder listens to all of them; the recorder's pid goes
-# to E2E_REC_PID. SECONDS 0 records until e2e_stop_recording. The samples
-# are kept as the piece makes them (32-bit float): a 16-bit recording would
-# fold anything beyond full scale back into range.
-e2e_record() {
-  local file=$1 seconds=$2
-  shift 2
-  e2e_start_recorder "$file" "$seconds" $#
-  e2e_connect_recorder "$@"
-}
-
-# e2e_start_recorder FILE SECONDS CHANNELS: the recorder of e2e_record, with
-# nothing connected to it yet.
-E2E_RECORDER=arbor_rec
-e2e_start_recorder() {
-  local length=()
-  (($2 > 0)) && length=(-t "$2")
-  E2E_REC_FILE=$1
-  E2E_LOGS+=("$E2E_WORK/recorder.log")
-  ffmpeg -hide_banner -nostdin -loglevel error -f jack -channels "$3" -i "$E2E_RECORDER" "${length[@]}" \
-    -c:a pcm_f32le -y "$1" >"$E2E_WORK/recorder.log" 2>&1 &
-  E2E_REC_PID=$!
-  E2E_PIDS+=($!)
-  e2e_wait_until 10 e2e_has_port "$E2E_RECORDER:input_$3" || e2e_fail "the recorder did not start"
-}
-
-# e2e_connect_recorder PORT...: connects the ports to the running recorder,
-# in order (a piece started again has new ports of the same names).
-e2e_connect_recorder() {
-  local port i=1
-  for port in "$@"; do
-    e2e_connected "$port" "$E2E_RECORDER:input_$i" || timeout 5 jack_connect "$port" "$E2E_RECORDER:input_$i" 2>/dev/null
-    e2e_wait_until 10 e2e_connected "$port" "$E2E_RECORDER:input_$i" ||
-      e2e_fail "the recorder did not connect to $port"
-    i=$((i + 1))
-  done
-}
+e2e_record() { record_ports "$@"; }
+e2e_start_recorder() { start_recorder "$@"; }
+e2e_connect_recorder() { connect_recorder "$@"; }
+e2e_end_recording() { end_recording; }
+E2E_RECORDER=$ARBOR_RECORDER
+declare -n E2E_REC_PID=ARBOR_REC_PID E2E_REC_FILE=ARBOR_REC_FILE
 
 # e2e_recorded SECONDS: waits for the recording of e2e_record to end by
 # itself, then checks it (see e2e_check_range).
@@ -109,12 +76,6 @@ e2e_stop_recording() {
   e2e_end_recording
   e2e_check_range "$E2E_REC_FILE"
 }
-# The recorder writes out what it holds when it is interrupted.
-e2e_end_recording() {
-  kill -INT "$E2E_REC_PID" 2>/dev/null
-  e2e_wait_exit "$E2E_REC_PID" 20
-}
-
 # e2e_check_range FILE: fails on any sample that is not a finite number or
 # lies beyond full scale (±1.0).
 e2e_check_range() {
@@ -201,8 +162,7 @@ e2e_released() {
   E2E_RELEASED="$level20 2 s after, $level40 4 s after"
 }
 
-# What a sanitizer writes when it finds a fault.
-E2E_SANITIZER_REPORTS='ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:|ERROR: LeakSanitizer'
+E2E_SANITIZER_REPORTS=$ARBOR_SANITIZER_REPORTS
 
 # e2e_no_sanitizer_report: fails, showing the reports, when the piece's
 # standard error holds any. The piece ends without exit handlers, so its
