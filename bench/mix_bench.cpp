@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr unsigned int kFrames = 512;
+constexpr unsigned int kFrames = kPeriodFrames;
 constexpr double kRate = 44100.0;
 constexpr int kRepetitions = 12;
 constexpr unsigned int kFlushBits = 0x8040;  // flush-to-zero and denormals-are-zero
@@ -145,7 +145,7 @@ stk::Granulate* newGranulate() {
   g->setRandomFactor(Synthetizer::kGrainRandomness);
   Synthetizer::setGrainTimings(*g);
   g->setVoices(Synthetizer::kGrainVoices);
-  g->openFile("./fill.wav", false);
+  g->openFile(Synthetizer::workingDirectoryFiles()[0], false);
   return g;
 }
 
