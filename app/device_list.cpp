@@ -1,6 +1,5 @@
 #include "app/device_list.h"
 
-#include <jack/jack.h>
 #include <rtaudio/RtAudio.h>
 
 #include <ostream>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "midi/my_midi.h"
+#include "sound/jack_probe.h"
 
 namespace {
 
@@ -27,25 +27,33 @@ void printMidiSources(std::ostream& out) {
   for (const std::string& line : unavailable) out << "  (not available: " << line << ")\n";
 }
 
-// A JACK server's own rate and buffer size, which its one device does not
-// show: the stream plays at that rate whatever it asks for.
-void printJackServer(std::ostream& out) {
-  jack_status_t status;
-  jack_client_t* client = jack_client_open("ARBORVANCE list", JackNoStartServer, &status);
-  if (client == nullptr) return;
-  out << "  (the JACK server runs at " << jack_get_sample_rate(client) << " Hz, "
-      << jack_get_buffer_size(client) << " frames a period)\n";
-  jack_client_close(client);
-}
-
 void printRates(std::ostream& out, const std::vector<unsigned int>& rates) {
   for (std::size_t i = 0; i < rates.size(); ++i) out << (i == 0 ? "" : " ") << rates[i];
   if (rates.empty()) out << '-';
 }
 
-void printAudioDevices(std::ostream& out) {
+// The server's devices as the stream would number them, with the rate and
+// the cycle the graph runs at, which the devices do not show: the stream
+// plays at that rate whatever it asks for.
+void printJackDevices(std::ostream& out, const JackGraph& graph) {
+  out << "Audio devices (" << RtAudio::getApiDisplayName(RtAudio::UNIX_JACK)
+      << "; id, name, input and output channels, sample rates):\n";
+  for (std::size_t id = 0; id < graph.devices.size(); ++id) {
+    const JackDevice& d = graph.devices[id];
+    out << "  " << id << ' ' << d.name << "  in " << d.inputs << ", out " << d.outputs << ", rates "
+        << graph.rate;
+    if (static_cast<int>(id) == graph.playbackDevice) out << ", default output";
+    if (static_cast<int>(id) == graph.captureDevice) out << ", default input";
+    out << '\n';
+  }
+  if (graph.devices.empty()) out << "  none\n";
+  out << "  (the JACK server \"" << graph.server << "\" runs at " << graph.rate << " Hz, " << graph.quantum
+      << " frames a period)\n";
+}
+
+void printAlsaDevices(std::ostream& out) {
   try {
-    RtAudio audio;
+    RtAudio audio(RtAudio::LINUX_ALSA);
     audio.showWarnings(false);
     const unsigned int count = audio.getDeviceCount();
     out << "Audio devices (" << RtAudio::getApiDisplayName(audio.getCurrentApi())
@@ -60,17 +68,29 @@ void printAudioDevices(std::ostream& out) {
       out << '\n';
     }
     if (count == 0) out << "  none\n";
-    if (audio.getCurrentApi() == RtAudio::UNIX_JACK && count > 0) printJackServer(out);
   } catch (const RtAudioError& error) {
     out << "Audio devices:\n  none (" << error.getMessage() << ")\n";
   }
 }
 
+void printAudioDevices(std::ostream& out, AudioApi api) {
+  const JackGraph graph = api == AudioApi::alsa ? JackGraph{} : probeJack();
+  if (chooseAudioRoute(api, graph.answers) == AudioRoute::alsa) {
+    printAlsaDevices(out);
+    return;
+  }
+  if (graph.answers) {
+    printJackDevices(out, graph);
+    return;
+  }
+  out << "Audio devices (" << RtAudio::getApiDisplayName(RtAudio::UNIX_JACK) << "):\n  none (no JACK server answers)\n";
+}
+
 }  // namespace
 
-int printDeviceList(std::ostream& out) {
+int printDeviceList(std::ostream& out, AudioApi api) {
   printMidiSources(out);
-  printAudioDevices(out);
+  printAudioDevices(out, api);
   out.flush();
   return 0;
 }

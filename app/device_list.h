@@ -1,9 +1,14 @@
 // --list: the MIDI input sources of every back end that opens and the
-// audio devices, printed on standard output.
+// audio devices of the route the stream would take (sound/audio_route.h),
+// printed on standard output. The JACK route is listed from the piece's
+// own probe of the server, never by the audio library's probing of every
+// API it knows.
 #pragma once
 
 #include <iosfwd>
 
+#include "sound/audio_route.h"
+
 // Returns the status to exit with: 0, also when there is no source or no
 // device (it says so).
-int printDeviceList(std::ostream& out);
+int printDeviceList(std::ostream& out, AudioApi api = AudioApi::automatic);

@@ -10,14 +10,12 @@
 #include "app/open_window.h"
 #include "app/options.h"
 #include "app/piece_files.h"
-#include "app/replant.h"
 #include "app/rig.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/voices.h"
 #include "core/clock.h"
 #include "core/failure.h"
-#include "core/scene_random.h"
 #include "render/film_render.h"
 #include "view/camera.h"
 
@@ -25,7 +23,7 @@ int main(int argc, char** argv) {
   Options options;
   const int parsed = parseOptions(argc, argv, std::getenv("ARBORVANCE_MIDI"), options, std::cout, std::cerr);
   if (parsed >= 0) return parsed;
-  if (options.list) return printDeviceList(std::cout);
+  if (options.list) return printDeviceList(std::cout, options.audioApi);
   watchStopSignals();
   setFailureEnd(shutDown);
   if (!options.render.empty()) shutDown(renderFilm(options));
@@ -47,12 +45,7 @@ int main(int argc, char** argv) {
     rig.openMidiInput();
     rig.startAudio();
     rig.watch();
-    if (options.seed) seedScene(*options.seed);
-    plantTrees();
-    replantAfter(options.replant);
-    uploadClouds();
-    uploadGrassFrom(files.grass);
-    glDisable(GL_TEXTURE_2D);  // off between frames: each textured piece turns it on
+    buildScene({options.seed, options.replant, files.grass});
     rig.playMidiFile();
   } catch (const StartupError& error) {
     error.print();

@@ -11,6 +11,7 @@
 #include "view/camera.h"
 #include "view/full_screen.h"
 #include "view/screen_hold.h"
+#include "view/window_system_errors.h"
 #include "view/window.h"
 
 namespace {
@@ -45,11 +46,15 @@ void openWindow(const Options& options) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   int argc = static_cast<int>(argv.size());
+  // An X error, the display lost or the window library's own failure ends
+  // through the stop steps too, from the display's opening on.
+  endOnWindowSystemErrors(args.front().c_str());
   glutInit(&argc, argv.data());
   // Closing the window returns from the main loop, so the piece ends through
   // its shutdown steps instead of exiting from inside the window library.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   openLandscapeWindow();
+  endWhenTheWindowIsDestroyed();
   holdInWindow = options.holdScreen;
   onFullScreenChange(holdWhileShown);
   addShutdownStep(releaseScreen);

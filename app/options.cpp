@@ -157,6 +157,15 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
   app.add_option("--audio-device", options.audioDevice,
                  "The audio output device, by its id or a part of its name")
       ->type_name("ID|TEXT");
+  std::string audioApi;
+  CLI::Option* audioApiOption =
+      app.add_option("--audio-api", audioApi,
+                     "The sound API: jack or alsa; without it, JACK where a server answers, else ALSA's default")
+          ->type_name("jack|alsa")
+          ->check([](const std::string& text) {
+            AudioApi api = AudioApi::automatic;
+            return readAudioApi(text, api) ? std::string() : "must be jack or alsa, not " + text;
+          });
   CLI::Option* wait = app.add_flag("--wait-for-midi", options.waitForMidi,
                                    "With no MIDI source at start, wait for one instead of ending");
   app.add_option("--max-fps", options.maxFps,
@@ -222,7 +231,7 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
           ->check(CLI::Range(0.0, 600.0));
   for (CLI::Option* renderOnly : {sizeOption, fps, tail}) renderOnly->needs(render);
   // What only a live run has: a window, a stream, a port, a wall clock.
-  for (const char* live : {"--midi", "--audio-device", "--fullscreen", "--hold-screen", "--record",
+  for (const char* live : {"--midi", "--audio-device", "--audio-api", "--fullscreen", "--hold-screen", "--record",
                            "--wait-for-midi", "--max-fps", "--list"})
     render->excludes(app.get_option(live));
   // A film is of one forest: the song's, grown once.
@@ -246,6 +255,7 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
   }
 
   readChannel(channel, options.channel);
+  if (audioApiOption->count() > 0) readAudioApi(audioApi, options.audioApi);
   readSize(size, options.width, options.height);
   if (midi->count() == 0 && options.midiFile.empty() && midiFromEnvironment != nullptr)
     options.midi = midiFromEnvironment;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/audio_route.h"
 #include "sound/sample_rate.h"
 
 struct Options {
@@ -19,6 +20,7 @@ struct Options {
   std::string midi;           // --midi or ARBORVANCE_MIDI: part of a source's name; empty: the first real source
   int channel = 0;            // --channel: 0 to 15, or kAllChannels (app/growth_control.h)
   std::string audioDevice;    // --audio-device: an id or part of a name; empty: the default devices
+  AudioApi audioApi = AudioApi::automatic;  // --audio-api: jack or alsa; automatic: JACK if a server answers
   bool waitForMidi = false;   // --wait-for-midi: with no source at start, wait for one
   int maxFps = 60;            // --max-fps: frames per second where there is no vertical sync; 0: no cap
   bool fullscreen = false;    // --fullscreen

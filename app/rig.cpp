@@ -54,7 +54,7 @@ void Rig::openMidiInput() {
 }
 
 void Rig::openAudio() {
-  audio = std::make_unique<MyAudio>(kChannels, options.sampleRate, kPeriodFrames);
+  audio = std::make_unique<MyAudio>(kChannels, options.sampleRate, kPeriodFrames, options.audioApi);
   audio->setup(audioCallback, recording ? recording->recorder() : nullptr, options.audioDevice);
   addShutdownStep([this] { stopAudio(); });
   if (recording) recording->follow(audio->streamRate());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/replant.h"
 #include "core/scene_random.h"
 #include "sky/clouds.h"
 #include "tree/tree.h"
@@ -28,6 +29,20 @@ int* grassHeight = nullptr;
 unsigned char* grassPixels = nullptr;
 
 }  // namespace
+
+void buildScene(const SceneSetup& setup) {
+  if (setup.seed) {
+    // The voices' granulators seed rand() from the clock as they are made:
+    // seeded again now, their grains repeat from run to run.
+    std::srand(*setup.seed);
+    seedScene(*setup.seed);
+  }
+  plantTrees();
+  replantAfter(setup.replant);
+  uploadClouds();
+  if (!setup.grass.empty()) uploadGrassFrom(setup.grass);
+  glDisable(GL_TEXTURE_2D);  // off between frames: each textured piece turns it on
+}
 
 void plantTrees() {
   currTree.store(0);

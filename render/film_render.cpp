@@ -24,7 +24,6 @@
 #include "app/voices.h"
 #include "core/clock.h"
 #include "core/failure.h"
-#include "core/scene_random.h"
 #include "render/egl_context.h"
 #include "render/ffmpeg_pipe.h"
 #include "render/film_files.h"
@@ -167,17 +166,9 @@ class FilmPictures {
 void makePiece(const Options& options) {
   const PieceFiles found = findPieceFiles(std::getenv("ARBORVANCE_DATA"), programPath());
   makeVoices(found.sounds, options.sampleRate);
-  if (options.seed) {
-    // The voices' granulators seed rand() from the clock as they are made:
-    // seeded again now, their grains repeat from render to render.
-    std::srand(*options.seed);
-    seedScene(*options.seed);
-  }
   setListenChannel(options.channel);
-  plantTrees();
-  uploadClouds();
-  uploadGrassFrom(found.grass);
-  glDisable(GL_TEXTURE_2D);  // off between frames: each textured piece turns it on
+  // A film grows one forest: --replant is refused with --render.
+  buildScene({options.seed, -1.0, found.grass});
 }
 
 class FilmRender {

@@ -1,8 +1,11 @@
 #include "sound/my_audio.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "core/failure.h"
@@ -45,19 +48,44 @@ void libraryNotice(RtAudioError::Type type, const std::string& text) {
   if (type != RtAudioError::WARNING || warningsShown.load()) std::cerr << '\n' << text << "\n\n";
 }
 
-std::vector<std::string> deviceNames(RtAudio& library) {
+std::vector<std::string> listedNames(RtAudio& library) {
   std::vector<std::string> names;
   const unsigned int count = library.getDeviceCount();
   for (unsigned int i = 0; i < count; ++i) names.push_back(library.getDeviceInfo(i).name);
   return names;
 }
 
+RtAudio::Api libraryApi(AudioRoute route) {
+  return route == AudioRoute::jack ? RtAudio::UNIX_JACK : RtAudio::LINUX_ALSA;
+}
+
 }  // namespace
+
+std::vector<std::string> MyAudio::deviceNames(RtAudio& library) const {
+  if (route != AudioRoute::jack) return listedNames(library);
+  std::vector<std::string> names;
+  for (const JackDevice& d : graph.devices) names.push_back(d.name);
+  return names;
+}
+
+bool MyAudio::lookAtJack() {
+  graph = probeJack();
+  if (!graph.answers || graph.devices.empty()) return false;
+  // PipeWire's JACK tells a new client, until it is activated, the cycle
+  // it asked for rather than the graph's, and the library refuses every
+  // cycle of another size: asking for the graph's own makes both agree.
+  // Set here, on the one thread that opens the library's client.
+  const std::string latency = pipewireLatency(graph.quantum, graph.rate);
+  if (graph.pipewire && !latency.empty()) setenv("PIPEWIRE_LATENCY", latency.c_str(), 1);
+  return true;
+}
 
 bool MyAudio::needsReopen() { return streamStale.load(); }
 
-MyAudio::MyAudio(unsigned int channels, unsigned int sampleRate, unsigned int bufferFrames)
+MyAudio::MyAudio(unsigned int channels, unsigned int sampleRate, unsigned int bufferFrames, AudioApi api)
     : audio(nullptr),
+      asked(api),
+      route(AudioRoute::alsa),
       channels(channels),
       askedRate(sampleRate),
       rate(sampleRate),
@@ -78,12 +106,18 @@ void MyAudio::setup(RtAudioCallback streamCallback, void* streamUserData, const 
   callback = streamCallback;
   userData = streamUserData;
   device = outputDevice;
+  const bool jackReady = asked != AudioApi::alsa && lookAtJack();
+  route = chooseAudioRoute(asked, graph.answers);
+  if (route == AudioRoute::jack && !graph.answers)
+    throw StartupError("arborvance: no JACK server answers (server \"" + graph.server +
+                       "\"): the sound cannot go through JACK\n");
+  std::cerr << audioRouteLine(route, graph.server) << std::endl;
   try {
-    audio = new RtAudio(RtAudio::UNSPECIFIED);
+    audio = new RtAudio(libraryApi(route));
   } catch (RtAudioError& error) {
     fail(error);
   }
-  if (audio->getDeviceCount() == 0)
+  if (route == AudioRoute::jack ? !jackReady : audio->getDeviceCount() == 0)
     throw StartupError("no audio devices found!\n", 1, StartupError::Stream::standardOutput);
   audio->showWarnings(true);
   warningsShown.store(true);
@@ -99,17 +133,37 @@ void MyAudio::setup(RtAudioCallback streamCallback, void* streamUserData, const 
                          "\"; the devices are: " + joinDeviceNames(names) + "\n");
   }
   RtAudioError error("", RtAudioError::UNSPECIFIED);
-  if (!openStream(*audio, true, &error)) fail(error);
+  bool opened = openStream(*audio, true, &error);
+  // A JACK server can refuse a new client for a moment (its notification
+  // of the client failing): one more try, after a short wait, on a server
+  // looked at again.
+  if (!opened && route == AudioRoute::jack) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (lookAtJack()) {
+      error = RtAudioError("", RtAudioError::UNSPECIFIED);
+      delete audio;
+      audio = nullptr;
+      try {
+        audio = new RtAudio(libraryApi(route));
+      } catch (RtAudioError& libraryError) {
+        fail(libraryError);
+      }
+      audio->showWarnings(true);
+      opened = openStream(*audio, true, &error);
+    }
+  }
+  if (!opened) fail(error);
   std::cerr << "Buffer size defined by RtAudio: " << bufferFrames << std::endl;
 }
 
 bool MyAudio::openStream(RtAudio& library, bool announce, RtAudioError* error) {
+  const bool jack = route == AudioRoute::jack;
   RtAudio::StreamParameters input;
-  input.deviceId = library.getDefaultInputDevice();
+  input.deviceId = jack ? jackInputDevice(graph) : library.getDefaultInputDevice();
   input.nChannels = channels;
   input.firstChannel = 0;
   RtAudio::StreamParameters output;
-  output.deviceId = library.getDefaultOutputDevice();
+  output.deviceId = jack ? jackOutputDevice(graph) : library.getDefaultOutputDevice();
   output.nChannels = channels;
   output.firstChannel = 0;
   if (!device.empty()) {
@@ -118,7 +172,8 @@ bool MyAudio::openStream(RtAudio& library, bool announce, RtAudioError* error) {
       id = chooseDevice(deviceNames(library), device);
       // An interface with inputs of its own serves both sides, as one
       // device on one clock.
-      if (id >= 0 && library.getDeviceInfo(static_cast<unsigned int>(id)).inputChannels >= channels)
+      const unsigned int inputs = !jack || id < 0 ? 0 : graph.devices[static_cast<std::size_t>(id)].inputs;
+      if (id >= 0 && (jack ? inputs : library.getDeviceInfo(static_cast<unsigned int>(id)).inputChannels) >= channels)
         input.deviceId = static_cast<unsigned int>(id);
     } catch (RtAudioError& listingError) {
       *error = listingError;
@@ -142,7 +197,7 @@ bool MyAudio::openStream(RtAudio& library, bool announce, RtAudioError* error) {
     // A device or a sound server that runs at a rate of its own (a JACK
     // server always does): the stream is asked for at that one instead.
     try {
-      opened = ownRate(library.getDeviceInfo(output.deviceId), askedRate);
+      opened = jack ? graph.rate : ownRate(library.getDeviceInfo(output.deviceId), askedRate);
     } catch (RtAudioError&) {
       opened = 0;
     }
@@ -187,11 +242,12 @@ bool MyAudio::reopen(bool andStart) {
   stop();
   RtAudio* fresh = nullptr;
   try {
-    fresh = new RtAudio(audio != nullptr ? audio->getCurrentApi() : RtAudio::UNSPECIFIED);
+    if (route == AudioRoute::jack && !lookAtJack()) return false;
+    fresh = new RtAudio(libraryApi(route));
     fresh->showWarnings(false);
     warningsShown.store(false);
     RtAudioError error("", RtAudioError::UNSPECIFIED);
-    if (fresh->getDeviceCount() == 0 || !openStream(*fresh, false, &error)) {
+    if ((route != AudioRoute::jack && fresh->getDeviceCount() == 0) || !openStream(*fresh, false, &error)) {
       delete fresh;
       return false;
     }

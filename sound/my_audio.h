@@ -1,6 +1,8 @@
-// The program's audio stream of 64-bit float samples: duplex on the default
-// devices (or on the output device asked for), and output alone when a
-// duplex stream cannot be had. It is asked for at one rate; a device or a
+// The program's audio stream of 64-bit float samples, through the sound API
+// the piece chooses (sound/audio_route.h; under JACK with the server looked
+// at first, sound/jack_probe.h): duplex on the default devices (or on the
+// output device asked for), and output alone when a duplex stream cannot
+// be had. It is asked for at one rate; a device or a
 // sound server that refuses it is opened at the rate it runs at instead,
 // with one line. A failure at start-up is thrown as a StartupError
 // (core/failure.h) carrying the library's message, status 1.
@@ -21,15 +23,22 @@
 #include <rtaudio/RtAudio.h>
 
 #include <string>
+#include <vector>
+
+#include "sound/audio_route.h"
+#include "sound/jack_probe.h"
 
 class MyAudio {
  public:
-  MyAudio(unsigned int channels, unsigned int sampleRate, unsigned int bufferFrames);
+  // `api` is --audio-api's choice (sound/audio_route.h).
+  MyAudio(unsigned int channels, unsigned int sampleRate, unsigned int bufferFrames,
+          AudioApi api = AudioApi::automatic);
   ~MyAudio();
   MyAudio(const MyAudio&) = delete;
   MyAudio& operator=(const MyAudio&) = delete;
 
-  // Opens the stream, not yet started; the library may change the frame
+  // Chooses the route (one line says which), then opens the stream, not
+  // yet started; the library may change the frame
   // count per buffer, and the device the rate. `device` (an id or a part of
   // a name) chooses the output device, and the input too when it has
   // inputs; empty: the default ones. A device that matches nothing throws
@@ -61,8 +70,18 @@ class MyAudio {
   // asked for or else at the device's own; false with the refusal of the
   // rate asked for in `error`.
   bool openStream(RtAudio& library, bool announce, RtAudioError* error);
+  // The JACK server looked at again, and PipeWire's JACK asked for the
+  // graph's own cycle before the library's client opens; false when no
+  // server answers or it lists no device.
+  bool lookAtJack();
+  // The device names the route lists: the probe's under JACK, so that the
+  // library opens no client of its own to count them.
+  std::vector<std::string> deviceNames(RtAudio& library) const;
 
   RtAudio* audio;
+  AudioApi asked;
+  AudioRoute route;
+  JackGraph graph;
   unsigned int channels;
   unsigned int askedRate;
   unsigned int rate;

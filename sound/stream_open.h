@@ -20,11 +20,19 @@
 // duplex refusal's message in `duplexRefusal`; throws the library's error
 // when neither opens. `notices`, if given, takes the library's warnings and
 // errors once the stream is open. On ALSA, the output alone, with
-// `duplexRefusal` left empty.
+// `duplexRefusal` left empty, in a buffer of alsaPeriods periods.
 bool openDuplexOrOutput(RtAudio& library, RtAudio::StreamParameters& output,
                         RtAudio::StreamParameters& input, unsigned int rate, unsigned int& frames,
                         RtAudioCallback callback, void* userData, std::string& duplexRefusal,
                         RtAudioErrorCallback notices = nullptr);
+
+// The periods of `frames` an ALSA stream's buffer is asked for: enough to
+// hold a sound server's longest cycle (2048 frames) and two periods more,
+// and never fewer than the library's own four. A desktop's server takes a
+// whole cycle from its ALSA plugin at once: with four periods of 512 frames
+// the buffer is one such cycle, and at a quantum of 2048 the output runs
+// short several times a second. At 512 frames: six periods, 3072 frames.
+unsigned int alsaPeriods(unsigned int frames);
 
 // The rate a device or a sound server runs at when it refuses another:
 // what the library calls its preferred rate (a JACK server's own), else the

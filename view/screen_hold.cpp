@@ -11,6 +11,8 @@
 #include <iostream>
 #include <utility>
 
+#include "view/window_system_errors.h"
+
 ScreenHold::ScreenHold(std::vector<std::unique_ptr<ScreenKeeper>> keepers)
     : keepers_(std::move(keepers)), told_(keepers_.size(), false) {}
 
@@ -64,6 +66,9 @@ class XScreenSaverKeeper : public ScreenKeeper {
       why = "the display " + displayName_ + " does not open a second time";
       return Outcome::failed;
     }
+    // Lost with the window's display, it must not end the process from the
+    // stop step that gives it back.
+    outliveDisplay(display_);
     int event = 0, error = 0, major = 0, minor = 0;
     // Suspending came with version 1.1 of the extension.
     if (!XScreenSaverQueryExtension(display_, &event, &error) ||

@@ -182,13 +182,15 @@ restart_private_jack() {
   try_private_jack "$JACK_DEFAULT_SERVER" 512 || servers_fail "the JACK server could not be started again"
 }
 
-# start_private_x: Xvfb on a display number it picks itself; sets DISPLAY.
+# start_private_x: Xvfb on a display number it picks itself; sets DISPLAY,
+# and ARBOR_X_PID to the server's pid.
 start_private_x() {
   ARBOR_LOGS+=("$ARBOR_TMP/xvfb.log")
   : >"$ARBOR_TMP/display"
   Xvfb -displayfd 9 -screen 0 "${ARBOR_SCREEN:-1280x1024x24}" -nolisten tcp \
     9>"$ARBOR_TMP/display" >"$ARBOR_TMP/xvfb.log" 2>&1 &
   ARBOR_SERVER_PIDS+=($!)
+  ARBOR_X_PID=$!
   wait_until 20 grep -q '[0-9]' "$ARBOR_TMP/display" || servers_fail "Xvfb did not start"
   export DISPLAY=":$(tr -dc '0-9' <"$ARBOR_TMP/display")"
   # Software GL would take every core, and the private JACK server's clients

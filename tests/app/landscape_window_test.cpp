@@ -37,9 +37,7 @@ class LandscapeWindow : public ::testing::Test {
     releaseTrees();
     currTree.store(0);
     g_fastgrowth.store(0.0f);
-    plantTrees();
-    uploadClouds();
-    glDisable(GL_TEXTURE_2D);
+    buildScene({});
   }
 
   // The window library must let go of the display before the server ends.

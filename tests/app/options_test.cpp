@@ -53,6 +53,7 @@ TEST(Options, NoOptionKeepsEveryDefault) {
   EXPECT_EQ(p.options.fps, 30);
   EXPECT_EQ(p.options.tail, 6.0);
   EXPECT_EQ(p.options.sampleRate, 44100u);
+  EXPECT_EQ(p.options.audioApi, AudioApi::automatic);
   EXPECT_EQ(p.options.glutArgs, std::vector<std::string>{"arborvance"});
   EXPECT_EQ(p.out + p.err, "");
 }
@@ -71,6 +72,8 @@ TEST(Options, EachOptionSetsItsField) {
   EXPECT_TRUE(p.options.fullscreen);
   EXPECT_TRUE(p.options.holdScreen);
   EXPECT_EQ(p.options.record, "take1.wav");
+  EXPECT_EQ(parse({"--audio-api", "JACK"}).options.audioApi, AudioApi::jack);
+  EXPECT_EQ(parse({"--audio-api", "alsa", "--list"}).options.audioApi, AudioApi::alsa);
 
   p = parse({"--midi-file", "a.mid", "--loop", "--channel", "ALL", "--replant", "2.5"});
   ASSERT_EQ(p.status, -1) << p.err;
@@ -121,7 +124,7 @@ TEST(Options, HelpAndVersionEndWithStatusZero) {
   for (const char* option : {"--list", "--midi", "--channel", "--audio-device", "--wait-for-midi",
                              "--max-fps", "--fullscreen", "--record", "--midi-file", "--loop", "--replant",
                              "--version", "--record-midi", "--seed", "--render", "--size", "--fps", "--tail",
-                             "--sample-rate", "--hold-screen"})
+                             "--sample-rate", "--hold-screen", "--audio-api"})
     EXPECT_NE(p.out.find(option), std::string::npos) << option;
   EXPECT_EQ(p.err, "");
   p = parse({"--version"});
@@ -140,11 +143,13 @@ TEST(Options, BadCommandLinesGiveTheirLineAndTheWayOn) {
       {"--replant", "86401"},
       {"--render", "f.mp4", "--midi-file", "a.mid", "--replant", "60"},
       {"--seed", "-1"},       {"--seed", "4294967296"},   {"--seed", "x"},
+      {"--audio-api", "pulse"}, {"--audio-api", "auto"},  {"--audio-api"},
       // The render takes a file, and none of what only a live run has.
       {"--render", "f.mp4"},
       {"--render", "film.wav", "--midi-file", "a.mid"},
       {"--render", "f.mp4", "--midi-file", "a.mid", "--midi", "x"},
       {"--render", "f.mp4", "--midi-file", "a.mid", "--audio-device", "1"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--audio-api", "alsa"},
       {"--render", "f.mp4", "--midi-file", "a.mid", "--fullscreen"},
       {"--render", "f.mp4", "--midi-file", "a.mid", "--hold-screen"},
       {"--render", "f.mp4", "--midi-file", "a.mid", "--record", "a.wav"},

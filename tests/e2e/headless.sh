@@ -11,14 +11,20 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/midi_file_writer.sh"
 root=$1 build=$2 probe=$3
 work=$E2E_WORK
-# The run's sound and pictures stay in the build folder, to be looked at.
-out=$build/e2e-headless
 fail() { echo "headless: FAIL: $*" >&2; tail -n 20 "$out/arborvance.err" >&2 2>/dev/null; exit 1; }
 
+# The README's own headless command, as a newcomer types it, from the
+# repository's top, with a home folder of its own inside the build folder,
+# so the run's sound and pictures stay there to be looked at.
+headless=$(sed -n 's/^    \(\.\/play --headless [^ ]*\)$/\1/p' "$root/README.md" | head -n 1)
+[ -n "$headless" ] || fail "the README shows no headless command"
+home=$build/e2e-home
+mkdir -p "$home"
+folder=${headless#./play --headless }
+out=${folder/#\~/$home}
 seconds=${ARBOR_HEADLESS_SECONDS:-40}
-ARBOR_BUILD=$build ARBOR_HEADLESS_SECONDS=$seconds \
-  bash "$root/scripts/headless.sh" "$out" 2>"$work/headless.log" ||
-  { cat "$work/headless.log" >&2; fail "the headless run failed"; }
+(cd "$root" && export HOME=$home ARBOR_BUILD=$build ARBOR_HEADLESS_SECONDS=$seconds && eval "$headless") \
+  2>"$work/headless.log" || { cat "$work/headless.log" >&2; fail "'$headless' failed"; }
 grep -q "contact sheet: $out/contact-sheet.png" "$work/headless.log" || fail "no word of the contact sheet"
 grep -qF 'the piece ended as asked, on "q" (status 1)' "$work/headless.log" ||
   fail "\"q\" did not end the piece with status 1"

@@ -61,7 +61,7 @@ e2e_start_recorder() { start_recorder "$@"; }
 e2e_connect_recorder() { connect_recorder "$@"; }
 e2e_end_recording() { end_recording; }
 E2E_RECORDER=$ARBOR_RECORDER
-declare -n E2E_REC_PID=ARBOR_REC_PID E2E_REC_FILE=ARBOR_REC_FILE
+declare -n E2E_REC_PID=ARBOR_REC_PID E2E_REC_FILE=ARBOR_REC_FILE E2E_X_PID=ARBOR_X_PID
 
 # e2e_recorded SECONDS: waits for the recording of e2e_record to end by
 # itself, then checks it (see e2e_check_range).
@@ -195,4 +195,78 @@ e2e_play_first_tree() {
   e2e_wait_until "$1" grep -qx '0' "$E2E_WORK/piece.err" ||
     e2e_fail "tree 0 did not finish while seven notes were held"
   e2e_send keys 'off 60' 'off 62' 'off 64' 'wait 0.5' 'off 65' 'off 67' 'off 69' 'off 71' 'wait 0.5'
+}
+
+# e2e_start_busy N: N loops that keep a core busy each, until the script ends.
+e2e_start_busy() {
+  local i
+  for ((i = 0; i < $1; i++)); do
+    (while :; do :; done) &
+    E2E_PIDS+=($!)
+  done
+}
+
+# What the piece is started through by e2e_close_at (setarch for a
+# ThreadSanitizer build); nothing unless set.
+E2E_WRAP=()
+
+# e2e_close_at SECONDS TAKE [OPTION...]: starts the piece recording to TAKE,
+# with the options, without waiting for its stream; SECONDS after its window
+# appears, asks the window to close as a window manager does (E2E_CLOSER, a
+# program that takes the window's id), then judges the end. E2E_CLOSE_VERDICT
+# is left empty when the piece ended through the stop path: status 1, the
+# recording's line, a file whose header fits its data, no sanitizer report;
+# otherwise it says what went wrong. A piece still running 30 s after the
+# close has lost it: every thread's stack and the window thread's wait go
+# to $E2E_WORK/stuck.txt (gdb), and the piece is ended. E2E_CLOSE_PLAYING
+# says whether the stream had started when the close was sent.
+e2e_close_at() {
+  local seconds=$1 take=$2 pid status
+  shift 2
+  rm -f "$E2E_WORK/piece.out" "$E2E_WORK/piece.err" "$take"
+  e2e_start_program piece "$E2E_SOUNDS" env --default-signal=INT "${E2E_WRAP[@]}" "$E2E_PIECE" --record "$take" "$@"
+  pid=$E2E_PID_piece
+  e2e_find_window
+  sleep "$seconds"
+  E2E_CLOSE_PLAYING=$(grep -q '^stream latency: ' "$E2E_WORK/piece.out" && echo playing || echo starting)
+  "$E2E_CLOSER" "$E2E_WINDOW" || e2e_log "the close message could not be sent"
+  E2E_CLOSE_VERDICT=""
+  if ! e2e_wait_until 30 e2e_gone "$pid"; then
+    e2e_dump_stuck "$pid" >"$E2E_WORK/stuck.txt" 2>&1
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    E2E_CLOSE_VERDICT="the close was lost: still running 30 s after it"
+  else
+    wait "$pid"
+    status=$?
+    if [ "$status" -ne 1 ]; then
+      E2E_CLOSE_VERDICT="status $status, not 1"
+    elif ! grep -Eq "^Recorded [0-9.]+ s \([0-9]+ frames\) to $take, [0-9]+ frames dropped$" "$E2E_WORK/piece.err"; then
+      E2E_CLOSE_VERDICT="the recording was not finished"
+    elif ! "$E2E_PROBE" "$take" complete 2>/dev/null | grep -qx 'complete 1'; then
+      E2E_CLOSE_VERDICT="the recording's header does not fit its data"
+    elif grep -Eq "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err"; then
+      E2E_CLOSE_VERDICT="the sanitizer reported a fault"
+    fi
+  fi
+  # The next piece opens ports of the same names.
+  e2e_wait_until 15 e2e_no_ports_but "$E2E_SOURCE" || e2e_log "the piece's ports stayed"
+  [ -z "$E2E_CLOSE_VERDICT" ]
+}
+e2e_no_ports_but() { ! e2e_jack_lsp 2>/dev/null | grep -v '^system:' | grep -qvF -- "${1%%:*}:"; }
+
+# e2e_dump_stuck PID: every thread's stack, the window thread's system call
+# and, for a select, the time it asked to wait; the window library's state
+# (its run state and first timer, read at their offsets in freeglut 3.4's
+# fgState) and the events Xlib holds.
+e2e_dump_stuck() {
+  local pid=$1 call wait=()
+  read -ra call <"/proc/$pid/syscall"
+  [ -n "${call[5]:-}" ] && wait=(-ex "x/2gd ${call[5]}")
+  echo "window thread's system call: ${call[*]}"
+  gdb -p "$pid" -batch -nx -ex 'set pagination off' -ex 'thread apply all bt 25' \
+    -ex 'print "run state (1: running), first timer:"' \
+    -ex 'print *(int*)((char*)&fgState + 0xb8)' -ex 'print *(void**)((char*)&fgState + 0x48)' \
+    -ex 'print "events queued in Xlib:"' -ex 'print (int) XEventsQueued(*(void**)&fgDisplay, 0)' \
+    "${wait[@]}"
 }

@@ -16,6 +16,8 @@
 
 #include "midi/my_midi.h"
 #include "midi/source_choice.h"
+#include "sound/audio_route.h"
+#include "sound/jack_probe.h"
 #include "sound/sample_rate.h"
 #include "sound/stream_open.h"
 
@@ -33,17 +35,23 @@ int silence(void* out, void*, unsigned int frames, double, RtAudioStreamStatus, 
 
 bool audioDeviceOpens() {
   try {
-    RtAudio audio;
+    // The route the piece would take (sound/audio_route.h), never the
+    // library's probing of every API, whose Pulse listing can crash.
+    const JackGraph graph = probeJack();
+    const bool jack = chooseAudioRoute(AudioApi::automatic, graph.answers) == AudioRoute::jack;
+    RtAudio audio(jack ? RtAudio::UNIX_JACK : RtAudio::LINUX_ALSA);
     audio.showWarnings(false);
-    if (audio.getDeviceCount() == 0) return false;
+    if (jack ? graph.devices.empty() : audio.getDeviceCount() == 0) return false;
     RtAudio::StreamParameters out, in;
-    out.deviceId = audio.getDefaultOutputDevice();
+    out.deviceId = jack ? jackOutputDevice(graph) : audio.getDefaultOutputDevice();
     out.nChannels = 2;
-    in.deviceId = audio.getDefaultInputDevice();
+    in.deviceId = jack ? jackInputDevice(graph) : audio.getDefaultInputDevice();
     in.nChannels = 2;
     unsigned int frames = 512;
     std::string duplexRefusal;
-    openDuplexOrOutput(audio, out, in, kSampleRate, frames, silence, nullptr, duplexRefusal);
+    // A JACK server plays at its own rate, which the piece then follows.
+    const unsigned int rate = jack && graph.rate > 0 ? graph.rate : kSampleRate;
+    openDuplexOrOutput(audio, out, in, rate, frames, silence, nullptr, duplexRefusal);
     audio.closeStream();
     return true;
   } catch (const RtAudioError&) {
