@@ -6,8 +6,9 @@
 // updateGrani from the growth thread, startBlock and tick from the audio
 // thread. The generators belong to the audio thread alone; each control call
 // becomes a command in a ring of its own producer, and tick applies the
-// waiting commands before it renders (setHarmonics waits for startBlock). So tick never waits, locks or allocates, and
-// a noteOn followed by a noteOff before the next tick still ends released.
+// waiting commands before it renders (a setHarmonics waits for startBlock).
+// So tick never waits, locks or allocates, and a noteOn followed by a
+// noteOff before the next tick still ends released.
 // Each ring has one producer: noteOn/noteOff/cut must come from one thread at
 // a time, and so must updateGrani. A full ring (64 commands waiting, which
 // the audio thread drains every sample) refuses the new command.
