@@ -12,6 +12,9 @@ class Tree;
 class Synthetizer;
 
 constexpr int kMaxTrees = 20;
+// The synthesizer's voices: each note-on takes the next one in turn, the
+// ninth the first's place, and the mix divides their sum by this count for
+// the headroom of every voice sounding at once.
 constexpr int kVoices = 8;
 
 // The row of trees, filled once at start-up before numTrees is published.

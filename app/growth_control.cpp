@@ -48,7 +48,7 @@ void soundNextEvent() {
   int voice = g_currSound.load();
   g_synth[voice]->noteOn(frequency, amplitude);
   ++voice;
-  if (voice > 7) voice = 0;
+  if (voice >= kVoices) voice = 0;
   g_currSound = voice;
 }
 
@@ -262,7 +262,7 @@ void growthStep() {
     addGrowth(0.03);
   }
 
-  if (g_growth > 0.5f) {
+  if (g_growth > kDepthStepLevel) {
     addToAtomic(g_fastgrowth, 1.0);
     g_growth = 0.0f;
     // Once every tree is done there is no current tree to take a type from.

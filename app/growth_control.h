@@ -57,6 +57,13 @@ constexpr double kGrowthPeriod = 0.05;
 // clock (core/clock.h), forever.
 void* growth(void* unused);
 
+// The growth level at which the current tree takes its next depth step and
+// the level starts again from none. The growth thread steps once the level
+// is more than this, the "h" key once its own step brings it to this or
+// more: each keeps its own comparison, so a level of exactly this much waits
+// for the growth thread's next step but not for the key.
+constexpr float kDepthStepLevel = 0.5f;
+
 // One growth step, without the sleep that follows it.
 void growthStep();
 

@@ -49,7 +49,7 @@ void keyboardFunc(unsigned char key, int, int) {
       bool level = false;
       do {
         g = static_cast<float>(old + 0.01);
-        level = g >= 0.5f;
+        level = g >= kDepthStepLevel;
         if (level) g = 0.0f;
       } while (!g_growth.compare_exchange_weak(old, g));
       if (level) addToAtomic(g_fastgrowth, 1.0);

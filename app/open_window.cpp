@@ -31,7 +31,7 @@ void holdWhileShown(bool fullScreen) {
 int openLandscapeWindow() {
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(m_width, m_height);
-  glutInitWindowPosition(50, 50);
+  glutInitWindowPosition(kWindowX, kWindowY);
   const int window = glutCreateWindow("ARBORVANCE");
   glEnable(GL_LINE_SMOOTH);
   glutDisplayFunc(displayFunc);

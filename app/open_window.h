@@ -1,9 +1,9 @@
 // The piece's window, shared by the program and what draws in a real window.
 #pragma once
 
-// Creates the 1000 x 750 "ARBORVANCE" window at (50, 50), double-buffered
-// with depth, shows frames through displayFunc and sets the GL state they
-// need. glutInit must have run. Returns the window's id.
+// Creates the "ARBORVANCE" window at view/window.h's size and place,
+// double-buffered with depth, shows frames through displayFunc and sets the
+// GL state they need. glutInit must have run. Returns the window's id.
 int openLandscapeWindow();
 
 struct Options;

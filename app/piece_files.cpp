@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/failure.h"
+#include "sound/synthetizer.h"
 
 // The data folder as seen from the program's folder, from the install
 // directories the build was configured with.
@@ -17,7 +18,7 @@
 
 namespace {
 
-const char* const kSoundNames[3] = {"fill.wav", "clockwork.wav", "whine.wav"};
+const char* const* const kSoundNames = Synthetizer::kSoundFileNames;
 constexpr const char* kGrassName = "grassblades.tga";
 
 // Present in any form: lstat, so that a link to nowhere or a pipe counts
@@ -25,6 +26,14 @@ constexpr const char* kGrassName = "grassblades.tga";
 bool present(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+// The four files' paths, or their names alone, as a list for a message.
+std::string listed(const PieceFiles& files) {
+  return files.sounds[0] + ", " + files.sounds[1] + ", " + files.sounds[2] + ", " + files.grass;
+}
+std::string listedNames() {
+  return std::string(kSoundNames[0]) + ", " + kSoundNames[1] + ", " + kSoundNames[2] + ", " + kGrassName;
 }
 
 std::string workingDirectoryName() {
@@ -37,7 +46,7 @@ std::string workingDirectoryName() {
 
 PieceFiles PieceFiles::workingDirectory() {
   PieceFiles files;
-  for (int i = 0; i < 3; ++i) files.sounds[i] = std::string("./") + kSoundNames[i];
+  files.sounds = Synthetizer::workingDirectoryFiles();
   files.grass = std::string("../") + kGrassName;
   return files;
 }
@@ -73,8 +82,7 @@ PieceFiles findPieceFiles(const char* dataFolder, const std::string& program) {
   const PieceFiles here = PieceFiles::workingDirectory();
   if (here.anyPresent()) return here;
 
-  std::string looked = "the working directory " + workingDirectoryName() + " (./fill.wav, ./clockwork.wav, " +
-                       "./whine.wav, ../grassblades.tga), ";
+  std::string looked = "the working directory " + workingDirectoryName() + " (" + listed(here) + "), ";
   if (dataFolder != nullptr && *dataFolder != '\0') {
     const PieceFiles named = PieceFiles::inFolder(dataFolder);
     if (named.anyPresent()) {
@@ -96,6 +104,6 @@ PieceFiles findPieceFiles(const char* dataFolder, const std::string& program) {
   } else {
     looked += "the installed folder (the program's own location is unknown)";
   }
-  throw StartupError("arborvance: the piece's files (fill.wav, clockwork.wav, whine.wav, grassblades.tga) "
-                     "are in none of the places looked: " + looked + "\n");
+  throw StartupError("arborvance: the piece's files (" + listedNames() + ") are in none of the places looked: " +
+                     looked + "\n");
 }

@@ -18,7 +18,6 @@
 
 namespace {
 constexpr unsigned int kChannels = 2;
-constexpr unsigned int kBufferFrames = 512;
 }  // namespace
 
 Rig::Rig(const Options& chosen, Clock& time) : options(chosen), clock(time) {}
@@ -55,7 +54,7 @@ void Rig::openMidiInput() {
 }
 
 void Rig::openAudio() {
-  audio = std::make_unique<MyAudio>(kChannels, options.sampleRate, kBufferFrames, options.audioApi);
+  audio = std::make_unique<MyAudio>(kChannels, options.sampleRate, kPeriodFrames, options.audioApi);
   audio->setup(audioCallback, recording ? recording->recorder() : nullptr, options.audioDevice);
   addShutdownStep([this] { stopAudio(); });
   if (recording) recording->follow(audio->streamRate());

@@ -13,8 +13,12 @@
 #                                          full full_unpaced empty; all)
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-E2E_SCREEN=1920x1080x24
-. "$here/../tests/e2e/lib.sh"
+ARBOR_SCREEN=1920x1080x24
+# Sourced with every argument still in place: the script may start over in
+# a namespace of its own.
+. "$here/../scripts/lib/servers.sh"
+. "$here/../scripts/lib/programs.sh"
+own_namespace "$@"
 . "$here/pacing_measure.sh"
 build="$(cd "${1:?usage: $0 BUILD_DIR [CASE...]}" && pwd)"
 shift
@@ -22,16 +26,16 @@ cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(window window_unpaced full full_unpaced empty)
 pacing_seconds=${ARBOR_PACING_SECONDS:-5}
 
-E2E_PIECE="$build/arborvance" E2E_SOUNDS="$build/stage/sounds"
-E2E_SENDER="$build/tools/midi_sender/arbor_midi_send"
+ARBOR_PIECE="$build/arborvance" ARBOR_SOUNDS="$build/stage/sounds"
+ARBOR_SENDER="$build/tools/midi_sender/arbor_midi_send"
 E2E_COUNTER="$build/tests/e2e/libarbor_swap_counter.so"
-[ -f "$E2E_COUNTER" ] || e2e_fail "no swap counter at $E2E_COUNTER (target arbor_swap_counter)"
-e2e_start_jack 512
-e2e_start_x
-e2e_start_sender keys bench_keys out
-E2E_SOURCE=bench_keys:out
+[ -f "$E2E_COUNTER" ] || servers_fail "no swap counter at $E2E_COUNTER (target arbor_swap_counter)"
+start_private_jack 512
+start_private_x
+start_sender keys bench_keys out
+ARBOR_SOURCE=bench_keys:out
 
-tree_done() { grep -qx "$1" "$E2E_WORK/piece.err"; }
+tree_done() { grep -qx "$1" "$ARBOR_TMP/piece.err"; }
 
 # Eleven "g" presses take a tree past its last level; the frame after the
 # one that finds it done starts the next tree and the camera's glide back,
@@ -40,11 +44,11 @@ tree_done() { grep -qx "$1" "$E2E_WORK/piece.err"; }
 # it. Then "h" raises the growth past 0.2: every leaf drawn at full size.
 grow_forest() {
   local k window
-  e2e_find_window
-  window=$E2E_WINDOW
+  find_window
+  window=$ARBOR_WINDOW
   for ((k = 0; k < 20; k++)); do
     xdotool key --window "$window" --delay 15 g g g g g g g g g g g g
-    e2e_wait_until 30 tree_done "$k" || e2e_fail "tree $k did not finish"
+    wait_until 30 tree_done "$k" || servers_fail "tree $k did not finish"
     if [ "$k" -eq 4 ]; then sleep 2.6; else sleep 2.0; fi  # the glide, not an event
   done
   xdotool key --window "$window" --delay 15 h h h h h h h h h h h h h h h h h h h h h h h h h
@@ -57,10 +61,10 @@ declare -A label=([window]="1000 x 750, paced" [window_unpaced]="1000 x 750, --m
   [full]="--fullscreen 1920 x 1080, paced" [full_unpaced]="--fullscreen 1920 x 1080, --max-fps 0"
   [empty]="empty scene, 1000 x 750, paced")
 for c in "${cases[@]}"; do
-  [ -n "${label[$c]:-}" ] || e2e_fail "no case $c"
+  [ -n "${label[$c]:-}" ] || servers_fail "no case $c"
   if [ "$c" = empty ]; then pacing_prepare=""; else pacing_prepare=grow_forest; fi
   # shellcheck disable=SC2086
   pacing_measure "$c" ${args[$c]}
-  read -r fps cores ms <"$E2E_WORK/$c.figures"
+  read -r fps cores ms <"$ARBOR_TMP/$c.figures"
   printf '%-40s %6.1f frames/s %6.2f cores %7.2f ms CPU/frame\n' "${label[$c]}" "$fps" "$cores" "$ms"
 done

@@ -6,18 +6,20 @@
 #   bench/latency.sh BUILD_DIR [latency client options]
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-# Sourced with every argument still in place: it may start this script over
-# in a namespace of its own.
-. "$here/../tests/e2e/lib.sh"
+# Sourced with every argument still in place: the script may start over in
+# a namespace of its own.
+. "$here/../scripts/lib/servers.sh"
+. "$here/../scripts/lib/programs.sh"
+own_namespace "$@"
 build="$(cd "${1:?usage: $0 BUILD_DIR [options]}" && pwd)"
 shift
 
-e2e_start_jack 512
-e2e_start_x
-e2e_start_program latency "$E2E_WORK" "$build/bench/arbor_latency" "$@"
-e2e_wait_until 10 e2e_has_port 'arbor_latency:midi_out' || e2e_fail "the latency client did not start"
-e2e_start_program piece "$build/stage/sounds" "$build/arborvance"
-e2e_wait_exit "$E2E_PID_latency" 200
-status=$E2E_STATUS
-cat "$E2E_WORK/latency.out"
-[ "$status" -eq 0 ] || e2e_fail "the latency client ended with status $status"
+start_private_jack 512
+start_private_x
+start_program latency "$ARBOR_TMP" "$build/bench/arbor_latency" "$@"
+wait_until 10 jack_port_exists 'arbor_latency:midi_out' || servers_fail "the latency client did not start"
+start_program piece "$build/stage/sounds" "$build/arborvance"
+wait_exit "$ARBOR_PID_latency" 200
+status=$ARBOR_STATUS
+cat "$ARBOR_TMP/latency.out"
+[ "$status" -eq 0 ] || servers_fail "the latency client ended with status $status"

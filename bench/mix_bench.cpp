@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr unsigned int kFrames = 512;
+constexpr unsigned int kFrames = kPeriodFrames;
 constexpr double kRate = 44100.0;
 constexpr int kRepetitions = 12;
 constexpr unsigned int kFlushBits = 0x8040;  // flush-to-zero and denormals-are-zero
@@ -83,8 +83,9 @@ void mixWithoutFlush(double* out, unsigned int frames) {
   for (unsigned int i = 0; i < 2 * frames; ++i) out[i] = 0.0;
   for (int v = 0; v < kVoices; ++v) {
     Synthetizer* voice = g_synth[v];
+    voice->startBlock(frames);
     for (unsigned int f = 0; f < frames; ++f) {
-      out[2 * f] += voice->tick() / 8.0;
+      out[2 * f] += voice->tick() / kVoices;
       out[2 * f + 1] = out[2 * f];
     }
   }
@@ -141,11 +142,10 @@ stk::Granulate* newGranulate() {
   void* storage = ::operator new(sizeof(stk::Granulate));
   std::memset(storage, 0, sizeof(stk::Granulate));
   stk::Granulate* g = new (storage) stk::Granulate;
-  g->setRandomFactor(0.2);
-  g->setStretch(100);
-  g->setGrainParameters(400, 50, 10, 50);
-  g->setVoices(10);
-  g->openFile("./fill.wav", false);
+  g->setRandomFactor(Synthetizer::kGrainRandomness);
+  Synthetizer::setGrainTimings(*g);
+  g->setVoices(Synthetizer::kGrainVoices);
+  g->openFile(Synthetizer::workingDirectoryFiles()[0], false);
   return g;
 }
 
@@ -192,7 +192,7 @@ void plainVoicesBenchmark(benchmark::State& state) {
     for (unsigned int i = 0; i < 2 * kFrames; ++i) buffer[i] = 0.0;
     for (PlainVoice* voice : plainVoices) {
       for (unsigned int f = 0; f < kFrames; ++f) {
-        buffer[2 * f] += voice->tick() / 8.0;
+        buffer[2 * f] += voice->tick() / kVoices;
         buffer[2 * f + 1] = buffer[2 * f];
       }
     }

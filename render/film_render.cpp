@@ -37,8 +37,6 @@
 
 namespace {
 
-// The stream's block: the live piece asks for 512 frames a period.
-constexpr unsigned kBlockFrames = 512;
 constexpr const char* kFfmpeg = "ffmpeg";
 
 // Wall seconds spent in each part of the work, for the closing line.
@@ -86,12 +84,12 @@ class FilmSound {
   FilmSound(std::unique_ptr<FrameSink> sink, const std::string& name, FfmpegPipe& encoder, std::uint64_t samples,
             Spent& spent)
       : name(name), recorder(std::move(sink)), encoder(encoder), samplesLeft(samples), spent(spent),
-        block(2 * kBlockFrames), samples(2 * kBlockFrames) {}
+        block(2 * kPeriodFrames), samples(2 * kPeriodFrames) {}
 
   void mix(double streamTime) {
     double t = steadySeconds();
-    audioCallback(block.data(), nullptr, kBlockFrames, streamTime, 0, nullptr);
-    const std::uint64_t keep = std::min<std::uint64_t>(kBlockFrames, samplesLeft);
+    audioCallback(block.data(), nullptr, kPeriodFrames, streamTime, 0, nullptr);
+    const std::uint64_t keep = std::min<std::uint64_t>(kPeriodFrames, samplesLeft);
     recorder.push(block.data(), static_cast<unsigned>(keep));
     recorder.drain();
     // A sound that cannot be written (a full disk) ends the render now.
@@ -194,7 +192,7 @@ class FilmRender {
     SchedulePlayback playback(file->schedule(), false, 0.0);
     time.play(&playback, midiCallback, nullptr);
     const double seconds = file->schedule().length + options.tail;
-    const FilmLength length = filmLength(seconds, options.fps, options.sampleRate, kBlockFrames);
+    const FilmLength length = filmLength(seconds, options.fps, options.sampleRate, kPeriodFrames);
 
     FfmpegPipe encoder(kFfmpeg, encodeArguments(options.width, options.height, options.fps, files.videoPart()), true);
     const Running encoding(running[0], encoder);
@@ -206,7 +204,7 @@ class FilmRender {
     FilmPictures pictures(frames, shipper, encoder, spent);
     ProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
 
-    FilmTimeline timeline(length, options.fps, options.sampleRate, kBlockFrames);
+    FilmTimeline timeline(length, options.fps, options.sampleRate, kPeriodFrames);
     for (FilmTimeline::Step step = timeline.next(); step.kind != FilmTimeline::Kind::end; step = timeline.next()) {
       time.advanceTo(step.seconds);
       if (step.kind == FilmTimeline::Kind::block) {

@@ -12,7 +12,8 @@
 # plays; the pictures and the contact sheet are taken from the film.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-source "$ARBOR_ROOT/scripts/servers.sh"
+source "$ARBOR_ROOT/scripts/lib/servers.sh"
+source "$ARBOR_ROOT/scripts/lib/programs.sh"
 
 out=$1
 midi_file=""
@@ -70,7 +71,7 @@ ARBOR_PIDS+=($piece)
 piece_ready() {
   kill -0 "$piece" 2>/dev/null || { say "the piece ended early: $(tail -n 1 "$out/arborvance.err")"; exit 1; }
   grep -q '^stream latency: ' "$out/arborvance.out" &&
-    jack_port_exists "RtApiJack:outport 1" && xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1
+    jack_port_exists "$ARBOR_OUT_R" && xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1
 }
 wait_until 30 piece_ready || { say "the piece did not start: see $out/arborvance.err"; exit 1; }
 window=$(xdotool search --name '^ARBORVANCE$' | head -n 1)
@@ -78,11 +79,8 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 # The encoder's colour format needs even sides.
 WIDTH=$((WIDTH / 2 * 2)) HEIGHT=$((HEIGHT / 2 * 2))
 
-# 32-bit float, as the piece makes its samples: nothing is folded into range.
-ffmpeg -hide_banner -nostdin -loglevel error -f jack -channels 2 -i arborvance_rec -t "$seconds" \
-  -c:a pcm_f32le -y "$out/arborvance.wav" >"$ARBOR_TMP/recorder.log" 2>&1 &
-recorder=$!
-ARBOR_PIDS+=($recorder)
+# The sound, connected once the filming has started.
+start_recorder "$out/arborvance.wav" "$seconds" 2
 # The window's part of the screen; the sound is put beside it afterwards.
 ffmpeg -nostdin -loglevel error -y -f x11grab -draw_mouse 0 -framerate "$fps" \
   -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -t "$seconds" \
@@ -90,9 +88,7 @@ ffmpeg -nostdin -loglevel error -y -f x11grab -draw_mouse 0 -framerate "$fps" \
   >"$ARBOR_TMP/ffmpeg.log" 2>&1 &
 filmer=$!
 ARBOR_PIDS+=($filmer)
-wait_until 10 jack_port_exists arborvance_rec:input_2 || { say "the recorder did not start"; exit 1; }
-jack_connect "RtApiJack:outport 0" arborvance_rec:input_1 && jack_connect "RtApiJack:outport 1" arborvance_rec:input_2 ||
-  { say "the recorder could not listen to the piece"; exit 1; }
+connect_recorder "$ARBOR_OUT_L" "$ARBOR_OUT_R"
 
 start=$(date +%s)
 for ((i = 1; i <= seconds; i++)); do
@@ -116,7 +112,7 @@ case $status in
   130 | 143) say "the piece was stopped by a signal (status $status)" ;;
   *) say "the piece failed (status $status): see $out/arborvance.err" ;;
 esac
-wait "$recorder" 2>/dev/null || true
+wait "$ARBOR_REC_PID" 2>/dev/null || true
 
 if [ "$film_status" -eq 0 ]; then
   # A busy machine can hold JACK's dummy clock back behind the wall clock

@@ -23,20 +23,23 @@
 # on memory growth, the sound or a crash and reports the xruns: a shared
 # machine can starve a server that runs without real-time priority.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/lib/servers.sh"
+source "$root/scripts/lib/programs.sh"
 # Before the arguments are read: it starts the script over in a namespace of
 # its own, with the same arguments.
-source "$root/tests/e2e/lib.sh"
+own_namespace "$@"
+set -uo pipefail
 ci=""
 [ "${1:-}" = --ci ] && { ci=1; shift; }
 seconds=${1:-600}
 build=$(realpath -- "${2:-${ARBOR_BUILD:-$root/build}}")
 [[ $seconds =~ ^[0-9]+$ ]] && ((seconds >= 30)) ||
-  { e2e_log "usage: $0 [--ci] [SECONDS (30 or more) [BUILD_DIR]]"; exit 2; }
-e2e_args "$build/arborvance" "$build/tools/midi_sender/arbor_midi_send" "$build/tests/e2e/wav_probe" \
-  "$build/stage/sounds"
+  { servers_say "usage: $0 [--ci] [SECONDS (30 or more) [BUILD_DIR]]"; exit 2; }
+ARBOR_PIECE=$build/arborvance ARBOR_SENDER=$build/tools/midi_sender/arbor_midi_send ARBOR_SOUNDS=$build/stage/sounds
+probe=$build/tests/e2e/wav_probe
 xrun_count=$build/tests/e2e/xrun_count
-for program in "$E2E_PIECE" "$E2E_SENDER" "$xrun_count"; do
-  [ -x "$program" ] || { e2e_log "$program is missing: build the project first"; exit 2; }
+for program in "$ARBOR_PIECE" "$ARBOR_SENDER" "$probe" "$xrun_count"; do
+  [ -x "$program" ] || { servers_say "$program is missing: build the project first"; exit 2; }
 done
 short=$((seconds < 300))
 window_s=$((short ? seconds / 3 : 60))
@@ -51,20 +54,20 @@ RANDOM=$seed
 # depends on the frames. A fixed threshold gives them back when they are
 # freed, so that the resident size follows what is in use.
 export GLIBC_TUNABLES=${GLIBC_TUNABLES:-glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072}
-e2e_start_jack
-e2e_start_x
-e2e_start_sender keys keys out
-e2e_start_piece keys:out
-piece=$E2E_PID_piece
-e2e_record "$E2E_WORK/out.wav" 0 "$E2E_OUT_L" "$E2E_OUT_R"
-e2e_find_window
+start_private_jack
+start_private_x
+start_sender keys keys out
+start_piece keys:out
+piece=$(pid_of piece)
+record_ports "$ARBOR_TMP/out.wav" 0 "$ARBOR_OUT_L" "$ARBOR_OUT_R"
+find_window
 
 # Counted from here on: the piece's start-up is not under test.
-E2E_LOGS+=("$E2E_WORK/xruns.out")
-e2e_start_program xruns "$E2E_WORK" "$xrun_count" soak_xruns
-e2e_wait_until 10 grep -q '^xruns' "$E2E_WORK/xruns.out" || e2e_fail "the xrun counter did not start"
-jack_xruns_before=$(grep -ci xrun "$E2E_WORK/jackd.log")
-recorder_late() { grep -c "client = $E2E_RECORDER was not finished" "$E2E_WORK/jackd.log"; }
+ARBOR_LOGS+=("$ARBOR_TMP/xruns.out")
+start_program xruns "$ARBOR_TMP" "$xrun_count" soak_xruns
+wait_until 10 grep -q '^xruns' "$ARBOR_TMP/xruns.out" || servers_fail "the xrun counter did not start"
+jack_xruns_before=$(grep -ci xrun "$ARBOR_TMP/jackd.log")
+recorder_late() { grep -c "client = $ARBOR_RECORDER was not finished" "$ARBOR_TMP/jackd.log"; }
 recorder_late_before=$(recorder_late)
 
 # Ten-second cycles: six notes pressed over the flood for eight seconds,
@@ -78,29 +81,29 @@ recorder_late_before=$(recorder_late)
     printf 'off %d\n' 60 62 64 65 67 69
     echo "flood $rate 2"
   done
-} >&"$E2E_SENDER_FD_keys" &
+} >&"$ARBOR_SENDER_FD_keys" &
 
 rss() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$piece/status" 2>/dev/null; }
 # A finished tree writes its number; the page keys write no line end, so a
 # number may follow their words on the same line.
-trees_done() { grep -cE '(^|arrow)[0-9]+$' "$E2E_WORK/piece.err"; }
+trees_done() { grep -cE '(^|arrow)[0-9]+$' "$ARBOR_TMP/piece.err"; }
 alive() {
-  if e2e_gone "$piece"; then
+  if process_gone "$piece"; then
     wait "$piece"
-    e2e_fail "the piece ended $1 with status $?"
+    servers_fail "the piece ended $1 with status $?"
   fi
 }
-press() { xdotool key --window "$E2E_WINDOW" "$1" 2>/dev/null || e2e_fail "could not press $1"; }
+press() { xdotool key --window "$ARBOR_WINDOW" "$1" 2>/dev/null || servers_fail "could not press $1"; }
 
 if ((short)); then
   grow_start=$SECONDS
   while (($(trees_done) < 20)); do
     alive "while the trees were grown"
-    ((SECONDS - grow_start < 180)) || e2e_fail "the trees were not done after 180 s of \"g\""
+    ((SECONDS - grow_start < 180)) || servers_fail "the trees were not done after 180 s of \"g\""
     press g
     sleep 0.1
   done
-  e2e_log "soak: the trees were grown in $((SECONDS - grow_start)) s"
+  servers_say "soak: the trees were grown in $((SECONDS - grow_start)) s"
 fi
 
 keys=(b f l r t h h Left Right Up Down Prior Next)
@@ -123,7 +126,7 @@ if ((short)); then
   press f
   keys=(h h g Left Right Prior Next)
 fi
-: >"$E2E_WORK/rss.log"
+: >"$ARBOR_TMP/rss.log"
 start=$SECONDS
 all_done_at=""
 for ((t = 1; t <= seconds; t++)); do
@@ -133,39 +136,43 @@ for ((t = 1; t <= seconds; t++)); do
     key=${keys[RANDOM % ${#keys[@]}]}
     ((t % 10 == 0)) && key=g
     press "$key"
-    echo "$t $key" >>"$E2E_WORK/keys_pressed.log"
+    echo "$t $key" >>"$ARBOR_TMP/keys_pressed.log"
   fi
   done_now=$(trees_done)
   [ -z "$all_done_at" ] && ((done_now >= 20)) && all_done_at=$t
-  echo "$t $(rss) $done_now" >>"$E2E_WORK/rss.log"
-  ((t % 60 == 0)) && e2e_log "soak: $t/$seconds s, RSS $(rss) kB, trees done $done_now"
+  echo "$t $(rss) $done_now" >>"$ARBOR_TMP/rss.log"
+  ((t % 60 == 0)) && servers_say "soak: $t/$seconds s, RSS $(rss) kB, trees done $done_now"
 done
 alive "at the end"
-kill -TERM "$E2E_PID_xruns"
-e2e_wait_exit "$E2E_PID_xruns" 10
-xruns=$(awk '$1 == "xruns" { n = $2 } END { print n + 0 }' "$E2E_WORK/xruns.out")
-jack_xruns=$(($(grep -ci xrun "$E2E_WORK/jackd.log") - jack_xruns_before))
+kill -TERM "$ARBOR_PID_xruns"
+wait_exit "$ARBOR_PID_xruns" 10
+xruns=$(awk '$1 == "xruns" { n = $2 } END { print n + 0 }' "$ARBOR_TMP/xruns.out")
+jack_xruns=$(($(grep -ci xrun "$ARBOR_TMP/jackd.log") - jack_xruns_before))
 # The recorder is one more client the server waits for, and without
 # real-time priority it too is late now and then: the piece is judged
 # without the cycles the server names the recorder in.
 recorder_xruns=$(($(recorder_late) - recorder_late_before))
 piece_xruns=$((xruns > recorder_xruns ? xruns - recorder_xruns : 0))
-by_client=$(grep -o 'client = .* was not finished' "$E2E_WORK/jackd.log" | sed 's/client = //; s/ was not finished//' |
+by_client=$(grep -o 'client = .* was not finished' "$ARBOR_TMP/jackd.log" | sed 's/client = //; s/ was not finished//' |
   sort | uniq -c | awk '{ n = $1; $1 = ""; printf "%s%s:%s", sep, substr($0, 2), " " n; sep = ", " }')
-dropped=$(grep -ci 'ringbuffer' "$E2E_WORK/keys.log")
+dropped=$(grep -ci 'ringbuffer' "$ARBOR_TMP/keys.log")
 trees=$(trees_done)
 
 press q
-e2e_wait_exit "$piece" 10
-status=$E2E_STATUS
-e2e_end_recording
-in_range=1
-e2e_in_range "$E2E_REC_FILE" 2>/dev/null || in_range=""
+wait_exit "$piece" 10
+status=$ARBOR_STATUS
+end_recording
+# The wav probe's figures of the recording: no sample may be anything but a
+# finite number within full scale.
+range=$ARBOR_TMP/range.txt
+value() { awk -v k="$1" '$1 == k { print $2 }' "$range"; }
+in_range=""
+"$probe" "$ARBOR_REC_FILE" range >"$range" && [ "$(value nonfinite)" = 0 ] && [ "$(value over)" = 0 ] && in_range=1
 
 # rss_at T: the size read at T s. least_rss FROM TO: the least over [FROM, TO).
-rss_at() { awk -v t="$1" '$1 == t { print $2 }' "$E2E_WORK/rss.log"; }
+rss_at() { awk -v t="$1" '$1 == t { print $2 }' "$ARBOR_TMP/rss.log"; }
 least_rss() {
-  awk -v a="$1" -v b="$2" '$1 >= a && $1 < b && (m == "" || $2 < m) { m = $2 } END { print m }' "$E2E_WORK/rss.log"
+  awk -v a="$1" -v b="$2" '$1 >= a && $1 < b && (m == "" || $2 < m) { m = $2 } END { print m }' "$ARBOR_TMP/rss.log"
 }
 first_read_at=$((short ? window_s : 60))
 raw_first=$(rss_at "$first_read_at") raw_end=$(rss_at "$seconds")
@@ -191,16 +198,16 @@ fi
     echo "soak:   over the finished scene: not measured, the last tree was done too late in the run"
   fi
   echo "soak:   xruns while the piece played: $xruns, $piece_xruns without the recorder's $recorder_xruns (target: 0); the server's log names $jack_xruns${by_client:+ ($by_client)}"
-  echo "soak:   xruns at (s): $(awk '$1 == "xruns" && $4 > 0 && $2 != last { printf "%s ", $4; last = $2 }' "$E2E_WORK/xruns.out")"
+  echo "soak:   xruns at (s): $(awk '$1 == "xruns" && $4 > 0 && $2 != last { printf "%s ", $4; last = $2 }' "$ARBOR_TMP/xruns.out")"
   echo "soak:   flood messages the sender could not queue: $dropped"
-  echo "soak:   sound: peak $(e2e_value "$E2E_RANGE" peak) (target: at most 1.0); frames beyond full scale: $(e2e_value "$E2E_RANGE" over) in $(e2e_value "$E2E_RANGE" over_seconds) s, not finite: $(e2e_value "$E2E_RANGE" nonfinite)"
+  echo "soak:   sound: peak $(value peak) (target: at most 1.0); frames beyond full scale: $(value over) in $(value over_seconds) s, not finite: $(value nonfinite)"
   echo "soak:   \"q\" at the end: status $status"
 } >&2
-[ -n "${ARBOR_SOAK_RSS_LOG:-}" ] && cp "$E2E_WORK/rss.log" "$ARBOR_SOAK_RSS_LOG" && cp "$E2E_WORK/keys_pressed.log" "$ARBOR_SOAK_RSS_LOG.keys" && cp "$E2E_WORK/piece.err" "$ARBOR_SOAK_RSS_LOG.err"
+[ -n "${ARBOR_SOAK_RSS_LOG:-}" ] && cp "$ARBOR_TMP/rss.log" "$ARBOR_SOAK_RSS_LOG" && cp "$ARBOR_TMP/keys_pressed.log" "$ARBOR_SOAK_RSS_LOG.keys" && cp "$ARBOR_TMP/piece.err" "$ARBOR_SOAK_RSS_LOG.err"
 failed=""
 ((status < 128)) || failed+=" ended by signal $((status - 128));"
 ((status == 1)) || failed+=" \"q\" gave status $status;"
-grep -Eq "$E2E_SANITIZER_REPORTS" "$E2E_WORK/piece.err" && failed+=" a sanitizer report;"
+grep -Eq "$ARBOR_SANITIZER_REPORTS" "$ARBOR_TMP/piece.err" && failed+=" a sanitizer report;"
 [ -n "$in_range" ] || failed+=" the sound left full scale;"
 if [ -z "$judged" ]; then
   failed+=" the trees were not done in time to measure the finished scene;"
@@ -208,5 +215,5 @@ elif ((judged >= 1024)); then
   failed+=" memory grew by $judged kB over the finished scene;"
 fi
 [ -z "$ci" ] && ((piece_xruns > 0)) && failed+=" $piece_xruns xruns;"
-[ -n "$failed" ] && e2e_fail "soak:$failed"
-e2e_log "soak: pass"
+[ -n "$failed" ] && servers_fail "soak:$failed"
+servers_say "soak: pass"

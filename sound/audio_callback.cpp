@@ -32,9 +32,9 @@ int audioCallback(void* outputBuffer, void* /*inputBuffer*/, unsigned int nBuffe
 
   for (int v = 0; v < kVoices; ++v) {
     Synthetizer* voice = g_synth[v];
-    voice->holdNoteOffsFor(nBufferFrames);
+    voice->startBlock(nBufferFrames);
     for (unsigned int f = 0; f < nBufferFrames; ++f) {
-      out[2 * f] += voice->tick() / 8.0;
+      out[2 * f] += voice->tick() / kVoices;
       out[2 * f + 1] = out[2 * f];
     }
   }

@@ -9,7 +9,8 @@
 
 
 const Synthetizer::SoundFiles& Synthetizer::workingDirectoryFiles() {
-  static const SoundFiles files = {"./fill.wav", "./clockwork.wav", "./whine.wav"};
+  static const SoundFiles files = {std::string("./") + kSoundFileNames[0], std::string("./") + kSoundFileNames[1],
+                                   std::string("./") + kSoundFileNames[2]};
   return files;
 }
 
@@ -25,10 +26,9 @@ Synthetizer::Synthetizer(const SoundFiles& files) : reverb(5.0) {
 
   for (ResampledGranulate*& g : grani) {
     g = new ResampledGranulate;
-    g->setRandomFactor(0.2);
-    g->setStretch(100);
-    g->setGrainParameters(400, 50, 10, 50);
-    g->setVoices(10);
+    g->setRandomFactor(kGrainRandomness);
+    setGrainTimings(*g);
+    g->setVoices(kGrainVoices);
   }
 
   try {
@@ -139,7 +139,10 @@ void Synthetizer::applyWaitingCommands() {
       grainEnv.keyOff();
     }
   }
+}
 
+void Synthetizer::startBlock(unsigned frames) {
+  shortestNote = frames;
   if (pendingHarmonics.load(std::memory_order_relaxed) >= 0) {
     const int h = pendingHarmonics.exchange(-1, std::memory_order_acquire);
     if (h >= 0) saw.setHarmonics(static_cast<unsigned int>(h));

@@ -3,11 +3,12 @@
 // note envelope and a reverb.
 //
 // Three threads drive a voice: noteOn/noteOff come from the MIDI thread,
-// updateGrani from the growth thread, tick from the audio thread. The
-// generators belong to the audio thread alone; each control call becomes a
-// command in a ring of its own producer, and tick applies the waiting
-// commands before it renders. So tick never waits, locks or allocates, and
-// a noteOn followed by a noteOff before the next tick still ends released.
+// updateGrani from the growth thread, startBlock and tick from the audio
+// thread. The generators belong to the audio thread alone; each control call
+// becomes a command in a ring of its own producer, and tick applies the
+// waiting commands before it renders (a setHarmonics waits for startBlock).
+// So tick never waits, locks or allocates, and a noteOn followed by a
+// noteOff before the next tick still ends released.
 // Each ring has one producer: noteOn/noteOff/cut must come from one thread at
 // a time, and so must updateGrani. A full ring (64 commands waiting, which
 // the audio thread drains every sample) refuses the new command.
@@ -34,7 +35,10 @@ class Synthetizer {
 
   // The granular layers' files of tree types 0, 1 and 2, as they are opened.
   using SoundFiles = std::array<std::string, 3>;
-  // "./fill.wav", "./clockwork.wav" and "./whine.wav", from the working directory.
+  // Their names, in that order: what the build makes (tools/make_assets)
+  // and every place the piece looks in holds (app/piece_files.h).
+  static constexpr const char* kSoundFileNames[3] = {"fill.wav", "clockwork.wav", "whine.wav"};
+  // The three names in the working directory ("./fill.wav" and so on).
   static const SoundFiles& workingDirectoryFiles();
 
   // Loads the three files. The first that cannot be read throws a
@@ -44,6 +48,20 @@ class Synthetizer {
   ~Synthetizer();
   Synthetizer(const Synthetizer&) = delete;
   Synthetizer& operator=(const Synthetizer&) = delete;
+
+  // The granular layers' grains: ten voices of 400 ms grains, half of each
+  // a ramp in and out, 50 ms of silence between a voice's grains, each
+  // starting 10 ms on from the one before and the file read a hundred times
+  // slower than it plays: a slow texture of the file rather than the file
+  // played. The timings vary at random by up to a fifth, so that the ten
+  // voices do not fall into step.
+  static constexpr double kGrainRandomness = 0.2;
+  static constexpr unsigned kGrainVoices = 10;
+  // The stretch and the grain timings above, set on a granulator.
+  static void setGrainTimings(stk::Granulate& granulator) {
+    granulator.setStretch(100);
+    granulator.setGrainParameters(400, 50, 10, 50);
+  }
 
   // Seconds the note envelope takes to fall from its held level to zero.
   static constexpr double kReleaseTime = 0.1;
@@ -60,15 +78,19 @@ class Synthetizer {
   // clears the reverb without allocating. A cut right after a cut adds
   // nothing and takes no room in the ring, however many come.
   void cut();
+  // A new count of harmonics for the sawtooth, drawn at random (0 to 9),
+  // heard from the start of the next block: a change of timbre needs no
+  // finer timing, and no sample between pays for looking.
   void setHarmonics();
   void updateGrani(int treeType);
-  // The audio thread's, before it ticks a buffer: a note-off takes effect
-  // no sooner than `frames` samples after its note-on. A note struck and
-  // let go within one period (a drum hit of a few milliseconds, both
-  // messages waiting for the same buffer) would otherwise be released
-  // before its first sample and never heard; held one period it sounds
-  // as a note of one period. 0, as made: every note-off at once.
-  void holdNoteOffsFor(unsigned frames) { shortestNote = frames; }
+  // The audio thread's, before it ticks a block of `frames` samples:
+  // applies a waiting setHarmonics, and holds each note-off until `frames`
+  // samples after its note-on. A note struck and let go within one period
+  // (a drum hit of a few milliseconds, both messages waiting for the same
+  // buffer) would otherwise be released before its first sample and never
+  // heard; held one period it sounds as a note of one period. Never
+  // called, as made: every note-off at once.
+  void startBlock(unsigned frames);
   double tick();
 
   // What the audio side has applied so far; read on the thread that ticks.

@@ -4,9 +4,10 @@
 
 #include "app/globals.h"
 #include "core/clock.h"
+#include "view/window.h"
 
-int m_width = 1000;
-int m_height = 750;
+int m_width = kWindowWidth;
+int m_height = kWindowHeight;
 const pt3d m_start_eye(0.0f, 0.0f, 0.8f);
 SharedPoint m_look_from(m_start_eye);
 const pt3d m_look_to(0.0f, 0.0f, 0.0f);

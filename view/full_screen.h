@@ -4,10 +4,7 @@
 // Window thread only.
 #pragma once
 
-constexpr int kWindowWidth = 1000;
-constexpr int kWindowHeight = 750;
-constexpr int kWindowX = 50;
-constexpr int kWindowY = 50;
+#include "view/window.h"
 
 void setFullScreen(bool on);
 // Called on the window thread after each setFullScreen, with its `on`.

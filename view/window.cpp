@@ -69,7 +69,7 @@ void setView(int width, int height, double fieldOfView) {
 }
 
 double fieldOfViewKeepingFraming(int width, int height) {
-  const double framing = 1000.0 / 750.0;
+  const double framing = static_cast<double>(kWindowWidth) / kWindowHeight;
   const double aspect = height > 0 ? static_cast<double>(width) / height : framing;
   if (aspect >= framing) return kFieldOfView;
   // The window's width, seen through a taller picture: the half-height of

@@ -4,6 +4,14 @@
 
 #include "view/pt3d.h"
 
+// The window's size and place as it opens, and as leaving full screen puts
+// it back. The size is the framing the eye and the forest are composed in:
+// pictures of other shapes keep it (fieldOfViewKeepingFraming).
+constexpr int kWindowWidth = 1000;
+constexpr int kWindowHeight = 750;
+constexpr int kWindowX = 50;
+constexpr int kWindowY = 50;
+
 // The sky blue every frame starts from, as glClearColor takes it.
 constexpr float kClearColour[4] = {0.5f, 0.69f, 0.99f, 1.0f};
 
@@ -22,7 +30,7 @@ constexpr double kFieldOfView = 45.0;
 // field of view of `fieldOfView` degrees, and the view's base: the look-at
 // of the eye as it is now, on which every frame multiplies its own.
 void setView(int width, int height, double fieldOfView);
-// The field of view that shows all of the window's 1000 x 750 framing in a
+// The field of view that shows all of the window's opening framing in a
 // picture of this size: 45 degrees for one as wide or wider (wider shows
 // more at the sides), more for a narrower one (it shows more above and
 // below).

@@ -13,11 +13,12 @@
 #include "tests/support/release_trees.h"
 #include "tests/support/xvfb_server.h"
 #include "view/camera.h"
+#include "view/window.h"
 
 namespace {
 
-constexpr int kWidth = 1000;
-constexpr int kHeight = 750;
+constexpr int kWidth = kWindowWidth;
+constexpr int kHeight = kWindowHeight;
 
 struct Rgb {
   int r, g, b;

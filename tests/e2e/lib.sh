@@ -3,293 +3,65 @@
 # Gives each script a private JACK server (dummy driver, so no sound card is
 # needed) and, when asked, a private X server; starts programs beside them,
 # drives the MIDI sender through a pipe and records the piece's output.
-# Everything started here is ended when the script exits.
+# Everything started here is ended when the script exits. The servers and
+# the programs beside them are scripts/lib's, shared with ./play, scripts/
+# and bench/; what follows names them as the end-to-end scripts call them.
 #
 # Waits are bounded polls: the scripts never rely on how long a step takes.
 
 set -uo pipefail
 
-# JACK keeps its sockets, semaphores and table of servers in /dev/shm under
-# names of the clients alone ("RtApiJack", "RtMidi Input Client"), so two
-# tests running at once would trip over each other there. Where the system
-# allows it, each script therefore runs in a mount namespace of its own with
-# a private /dev/shm.
-if [ -z "${E2E_NAMESPACE:-}" ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    e2e_unshare=(unshare --mount --propagation private)
-  else
-    e2e_unshare=(unshare --map-root-user --mount)
-  fi
-  if "${e2e_unshare[@]}" true 2>/dev/null; then
-    E2E_NAMESPACE=1 exec "${e2e_unshare[@]}" bash "$0" "$@"
-  fi
-  E2E_NAMESPACE=shared
-fi
-E2E_PRIVATE_SHM=""
-if [ "$E2E_NAMESPACE" = 1 ] && mount -t tmpfs -o mode=1777,size=256m arbor_e2e_shm /dev/shm 2>/dev/null; then
-  E2E_PRIVATE_SHM=1
-fi
-export E2E_NAMESPACE=shared  # programs started from here do not start over
+ARBOR_NAME=e2e
+ARBOR_VARS=E2E  # E2E_PID_<NAME>, E2E_SENDER_FD_<NAME>, E2E_SENDER_PID_<NAME>
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/servers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/programs.sh"
+# Each script runs with a private /dev/shm where the system allows it.
+own_namespace "$@"
 
-E2E_WORK="$(mktemp -d "${TMPDIR:-/tmp}/arbor_e2e.XXXXXX")"
-E2E_PIDS=()
-E2E_SERVER_PIDS=()
-E2E_FDS=()
-E2E_LOGS=()
+E2E_PRIVATE_SHM=$ARBOR_PRIVATE_SHM
+E2E_WORK=$ARBOR_TMP
+declare -n E2E_PIDS=ARBOR_PIDS E2E_SERVER_PIDS=ARBOR_SERVER_PIDS E2E_FDS=ARBOR_FDS E2E_LOGS=ARBOR_LOGS
+declare -n E2E_STATUS=ARBOR_STATUS E2E_WINDOW=ARBOR_WINDOW E2E_SOURCE=ARBOR_SOURCE
+declare -n E2E_PIECE=ARBOR_PIECE E2E_SOUNDS=ARBOR_SOUNDS E2E_SENDER=ARBOR_SENDER
 
-e2e_log() { printf 'e2e: %s\n' "$*" >&2; }
+e2e_log() { servers_say "$@"; }
+e2e_fail() { servers_fail "FAIL: $*"; }
 
-# Ends the started programs, newest first, then the servers. JACK gets time
-# to close its clients: a server killed outright keeps its place in JACK's
-# table of servers, which holds only a few.
-e2e_cleanup() {
-  local fd i
-  for fd in "${E2E_FDS[@]}"; do eval "exec ${fd}>&-" 2>/dev/null; done
-  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do e2e_end "${E2E_PIDS[i]}" 5; done
-  # The server must have let go of every client before it is asked to end.
-  if [ ${#E2E_SERVER_PIDS[@]} -gt 0 ] && [ -n "${JACK_DEFAULT_SERVER:-}" ]; then
-    e2e_wait_until 15 e2e_only_system_ports
-  fi
-  for ((i = ${#E2E_SERVER_PIDS[@]} - 1; i >= 0; i--)); do e2e_end "${E2E_SERVER_PIDS[i]}" 20; done
-  if [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_WORK"; else e2e_log "kept $E2E_WORK"; fi
+# The servers' settings as the end-to-end scripts give them: E2E_JACK_RATE,
+# E2E_JACK_CHANNELS, E2E_JACK_CAPTURE, E2E_SCREEN (see scripts/lib/servers.sh).
+e2e_servers() {
+  ARBOR_JACK_RATE=${E2E_JACK_RATE:-} ARBOR_JACK_CHANNELS=${E2E_JACK_CHANNELS:-} \
+    ARBOR_JACK_CAPTURE=${E2E_JACK_CAPTURE:-} ARBOR_SCREEN=${E2E_SCREEN:-} "$@"
 }
-
-# e2e_end PID SECONDS: asks the process to end, and forces it after SECONDS.
-e2e_end() {
-  local pid=$1 tries=$(($2 * 10))
-  kill -TERM "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
-  while ((tries-- > 0)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  [ -n "${E2E_KEEP:-}" ] && e2e_log "process $pid ended with status $? after $(($2 * 10 - tries - 1)) tenths"
-  return 0
-}
-trap e2e_cleanup EXIT
-trap 'exit 130' INT TERM
-
-# Shows the logs of everything started, then fails the script.
-e2e_fail() {
-  local f
-  e2e_log "FAIL: $*"
-  for f in "${E2E_LOGS[@]}"; do
-    [ -s "$f" ] || continue
-    printf -- '----- %s\n' "${f#"$E2E_WORK"/}" >&2
-    tail -n 40 "$f" >&2
-  done
-  exit 1
-}
-
-# e2e_wait_until SECONDS COMMAND...: polls COMMAND until it succeeds, for
-# SECONDS of wall time however long each poll takes.
-e2e_wait_until() {
-  local deadline
-  deadline=$((${EPOCHREALTIME/[.,]/} + $(awk -v s="$1" 'BEGIN { printf "%.0f", s * 1000000 }')))
-  shift
-  while :; do
-    "$@" && return 0
-    ((${EPOCHREALTIME/[.,]/} < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
-# e2e_start_jack [PERIOD]: a JACK server of its own at E2E_JACK_RATE Hz
-# (44100 unless set) with E2E_JACK_CHANNELS audio ports each way (the dummy
-# driver's two unless set; 0 gives a server without any audio device). Without a
-# private /dev/shm, servers take their names from a small pool, each held
-# by a lock while in use: JACK's table holds only eight servers, and a name
-# used again takes back the entry that a server of that name left behind.
-# Waits for a free name when every one is taken.
-E2E_JACK_SLOTS=6
-e2e_start_jack() {
-  local period=${1:-512} tries slot fd
-  if [ -n "$E2E_PRIVATE_SHM" ]; then
-    e2e_try_jack arbor_e2e "$period" || e2e_fail "no JACK server could be started"
-    return 0
-  fi
-  for ((tries = 0; tries < 300; tries++)); do
-    for ((slot = 0; slot < E2E_JACK_SLOTS; slot++)); do
-      exec {fd}>>"${TMPDIR:-/tmp}/arbor_e2e_jack_$slot.lock" || continue
-      if flock -n "$fd" && e2e_try_jack "arbor_e2e_$slot" "$period"; then
-        E2E_FDS+=("$fd")
-        return 0
-      fi
-      exec {fd}>&-
-    done
-    sleep 0.5
-  done
-  e2e_fail "no JACK server could be started"
-}
-
-# e2e_try_jack NAME PERIOD: starts the server; false if it gives up.
-e2e_try_jack() {
-  local pid channels=()
-  [ -n "${E2E_JACK_CHANNELS:-}" ] && channels=(-C "$E2E_JACK_CHANNELS" -P "$E2E_JACK_CHANNELS")
-  # E2E_JACK_CAPTURE alone: a device with outputs and that many inputs.
-  [ -n "${E2E_JACK_CAPTURE:-}" ] && channels=(-C "$E2E_JACK_CAPTURE")
-  E2E_LOGS+=("$E2E_WORK/jackd.log")
-  jackd -n "$1" --no-realtime -d dummy -r "${E2E_JACK_RATE:-44100}" -p "$2" "${channels[@]}" \
-    >"$E2E_WORK/jackd.log" 2>&1 &
-  pid=$!
-  export JACK_DEFAULT_SERVER=$1
-  e2e_wait_until 10 e2e_jack_up "$pid"
-  if ! e2e_jack_serves; then
-    e2e_end "$pid" 20
-    e2e_log "JACK server $1: $(grep -m1 -iE 'fail|error|too many' "$E2E_WORK/jackd.log")"
-    return 1
-  fi
-  E2E_SERVER_PIDS+=("$pid")
-  E2E_JACK_PID=$pid
-}
-
-# e2e_stop_jack: ends the JACK server under its clients' feet, as a
-# desktop logging out does, and returns once it is gone.
-e2e_stop_jack() {
-  e2e_end "$E2E_JACK_PID" 20
-}
-
-# e2e_restart_jack: a JACK server again, under the name the last one had.
-e2e_restart_jack() {
-  e2e_try_jack "$JACK_DEFAULT_SERVER" 512 || e2e_fail "the JACK server could not be started again"
-}
-e2e_jack_up() { e2e_gone "$1" || e2e_jack_serves; }
-e2e_jack_serves() {
-  if [ "${E2E_JACK_CHANNELS:-2}" -eq 0 ]; then e2e_jack_lsp >/dev/null 2>&1; else e2e_has_port 'system:playback_1'; fi
-}
-
-# e2e_start_x: an X server of its own; Xvfb picks a free display itself.
-# Its screen is E2E_SCREEN (WIDTHxHEIGHTxDEPTH), 1280x1024x24 unless set;
-# its pid goes to E2E_X_PID.
-e2e_start_x() {
-  local number=""
-  E2E_LOGS+=("$E2E_WORK/xvfb.log")
-  : >"$E2E_WORK/display"
-  Xvfb -displayfd 9 -screen 0 "${E2E_SCREEN:-1280x1024x24}" -nolisten tcp \
-    9>"$E2E_WORK/display" >"$E2E_WORK/xvfb.log" 2>&1 &
-  E2E_SERVER_PIDS+=($!)
-  E2E_X_PID=$!
-  e2e_wait_until 20 grep -q '[0-9]' "$E2E_WORK/display" || e2e_fail "Xvfb did not start"
-  number=$(tr -dc '0-9' <"$E2E_WORK/display")
-  export DISPLAY=":$number"
-  # Software GL would take every core, and the audio thread runs without
-  # real-time priority here: leave it room so its buffers come in time.
-  export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
-}
-
-# A JACK server that has stopped answering would hold jack_lsp, and every
-# poll made with it, for good: each call gets a few seconds.
-e2e_jack_lsp() { timeout 5 jack_lsp "$@"; }
-e2e_only_system_ports() { ! e2e_jack_lsp 2>/dev/null | grep -qv '^system:'; }
-e2e_has_port() { e2e_jack_lsp 2>/dev/null | grep -qxF -- "$1"; }
-
-# e2e_connected A B: true once JACK port A is connected to port B.
-e2e_connected() {
-  e2e_jack_lsp -c 2>/dev/null | awk -v a="$1" -v b="$2" '
-    /^   / { if (port == a && substr($0, 4) == b) found = 1; next }
-    { port = $0 }
-    END { exit !found }'
-}
-
-# e2e_start_sender NAME CLIENT PORT: a MIDI source CLIENT:PORT, fed through
-# the file descriptor stored in E2E_SENDER_FD_<NAME>.
-e2e_start_sender() {
-  local name=$1 client=$2 port=$3 fifo="$E2E_WORK/$1.fifo" fd
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  E2E_LOGS+=("$E2E_WORK/$name.log")
-  "$E2E_SENDER" --client "$client" --port "$port" <"$fifo" >>"$E2E_WORK/$name.log" 2>&1 &
-  E2E_PIDS+=($!)
-  printf -v "E2E_SENDER_PID_$name" '%s' "$!"
-  exec {fd}>"$fifo"
-  E2E_FDS+=("$fd")
-  printf -v "E2E_SENDER_FD_$name" '%s' "$fd"
-  e2e_wait_until 10 e2e_has_port "$client:$port" || e2e_fail "the sender $client:$port did not appear"
-}
-
-# e2e_stop_sender NAME CLIENT PORT: ends the sender NAME, even in the middle
-# of a flood, and waits until its source has left the graph.
-e2e_stop_sender() {
-  local fdvar="E2E_SENDER_FD_$1" pidvar="E2E_SENDER_PID_$1"
-  eval "exec ${!fdvar}>&-"
-  e2e_end "${!pidvar}" 5
-  e2e_wait_until 10 e2e_port_gone "$2:$3" || e2e_fail "the sender $2:$3 did not go"
-}
-e2e_port_gone() { ! e2e_has_port "$1"; }
-
-# e2e_kill_sender NAME: the source goes at once, as an unplugged keyboard
-# does; e2e_start_sender with the same arguments brings it back.
-e2e_kill_sender() {
-  local pidvar="E2E_SENDER_PID_$1"
-  kill -KILL "${!pidvar}" 2>/dev/null
-  wait "${!pidvar}" 2>/dev/null
-  return 0
-}
-
-# e2e_send NAME LINE...: script lines for the sender NAME.
-e2e_send() {
-  local name=$1 fdvar="E2E_SENDER_FD_$1"
-  shift
-  printf '%s\n' "$@" >&"${!fdvar}"
-}
-
-# e2e_start_program NAME DIR COMMAND...: runs COMMAND in DIR; its output
-# goes to $E2E_WORK/NAME.out and NAME.err, its pid to E2E_PID_<NAME>.
-e2e_start_program() {
-  local name=$1 dir=$2
-  shift 2
-  E2E_LOGS+=("$E2E_WORK/$name.out" "$E2E_WORK/$name.err")
-  (cd "$dir" && exec "$@") >"$E2E_WORK/$name.out" 2>"$E2E_WORK/$name.err" &
-  E2E_PIDS+=($!)
-  printf -v "E2E_PID_$name" '%s' "$!"
-}
-
-# e2e_wait_exit PID SECONDS: waits for the program to end; its status goes
-# to E2E_STATUS. Fails when it is still running after SECONDS.
-e2e_wait_exit() {
-  local pid=$1
-  e2e_wait_until "$2" e2e_gone "$pid" || e2e_fail "process $pid still running after $2 s"
-  wait "$pid"
-  E2E_STATUS=$?
-}
-e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
-
-# e2e_record FILE SECONDS PORT...: records the ports in the background and
-# returns once the recorder listens to all of them; the recorder's pid goes
-# to E2E_REC_PID. SECONDS 0 records until e2e_stop_recording. The samples
-# are kept as the piece makes them (32-bit float): a 16-bit recording would
-# fold anything beyond full scale back into range.
-e2e_record() {
-  local file=$1 seconds=$2
-  shift 2
-  e2e_start_recorder "$file" "$seconds" $#
-  e2e_connect_recorder "$@"
-}
-
-# e2e_start_recorder FILE SECONDS CHANNELS: the recorder of e2e_record, with
-# nothing connected to it yet.
-E2E_RECORDER=arbor_rec
-e2e_start_recorder() {
-  local length=()
-  (($2 > 0)) && length=(-t "$2")
-  E2E_REC_FILE=$1
-  E2E_LOGS+=("$E2E_WORK/recorder.log")
-  ffmpeg -hide_banner -nostdin -loglevel error -f jack -channels "$3" -i "$E2E_RECORDER" "${length[@]}" \
-    -c:a pcm_f32le -y "$1" >"$E2E_WORK/recorder.log" 2>&1 &
-  E2E_REC_PID=$!
-  E2E_PIDS+=($!)
-  e2e_wait_until 10 e2e_has_port "$E2E_RECORDER:input_$3" || e2e_fail "the recorder did not start"
-}
-
-# e2e_connect_recorder PORT...: connects the ports to the running recorder,
-# in order (a piece started again has new ports of the same names).
-e2e_connect_recorder() {
-  local port i=1
-  for port in "$@"; do
-    e2e_connected "$port" "$E2E_RECORDER:input_$i" || timeout 5 jack_connect "$port" "$E2E_RECORDER:input_$i" 2>/dev/null
-    e2e_wait_until 10 e2e_connected "$port" "$E2E_RECORDER:input_$i" ||
-      e2e_fail "the recorder did not connect to $port"
-    i=$((i + 1))
-  done
-}
+e2e_start_jack() { e2e_servers start_private_jack "$@"; }
+e2e_stop_jack() { stop_private_jack; }
+e2e_restart_jack() { e2e_servers restart_private_jack; }
+e2e_start_x() { e2e_servers start_private_x; }
+e2e_end() { end_process "$@"; }
+e2e_wait_until() { wait_until "$@"; }
+e2e_jack_lsp() { jack_lsp_briefly "$@"; }
+e2e_only_system_ports() { only_system_ports; }
+e2e_has_port() { jack_port_exists "$@"; }
+e2e_port_gone() { jack_port_gone "$@"; }
+e2e_connected() { jack_connected "$@"; }
+e2e_gone() { process_gone "$@"; }
+e2e_start_program() { start_program "$@"; }
+e2e_wait_exit() { wait_exit "$@"; }
+e2e_start_sender() { start_sender "$@"; }
+e2e_stop_sender() { stop_sender "$@"; }
+e2e_kill_sender() { kill_sender "$@"; }
+e2e_send() { send_to "$@"; }
+e2e_start_piece() { start_piece "$@"; }
+e2e_piece_ready() { piece_started; }
+e2e_find_window() { find_window; }
+e2e_window_shown() { window_shown; }
+e2e_quit() { quit_piece "$@"; }
+e2e_record() { record_ports "$@"; }
+e2e_start_recorder() { start_recorder "$@"; }
+e2e_connect_recorder() { connect_recorder "$@"; }
+e2e_end_recording() { end_recording; }
+E2E_RECORDER=$ARBOR_RECORDER
+declare -n E2E_REC_PID=ARBOR_REC_PID E2E_REC_FILE=ARBOR_REC_FILE E2E_X_PID=ARBOR_X_PID
 
 # e2e_recorded SECONDS: waits for the recording of e2e_record to end by
 # itself, then checks it (see e2e_check_range).
@@ -304,12 +76,6 @@ e2e_stop_recording() {
   e2e_end_recording
   e2e_check_range "$E2E_REC_FILE"
 }
-# The recorder writes out what it holds when it is interrupted.
-e2e_end_recording() {
-  kill -INT "$E2E_REC_PID" 2>/dev/null
-  e2e_wait_exit "$E2E_REC_PID" 20
-}
-
 # e2e_check_range FILE: fails on any sample that is not a finite number or
 # lies beyond full scale (±1.0).
 e2e_check_range() {
@@ -340,26 +106,9 @@ e2e_args() {
 }
 
 # The piece's own ports in the JACK graph.
-E2E_MIDI_IN='RtMidi Input Client:RtMidi Input'
-E2E_OUT_L='RtApiJack:outport 0'
-E2E_OUT_R='RtApiJack:outport 1'
-
-# e2e_start_piece SOURCE [OPTION...]: starts the piece with the options,
-# with the MIDI sources already there; returns once its audio stream runs
-# and its MIDI input listens to SOURCE. A script's background job starts
-# with SIGINT ignored; the piece is given it back, as from a terminal.
-e2e_start_piece() {
-  E2E_SOURCE=$1
-  shift
-  e2e_start_program piece "$E2E_SOUNDS" env --default-signal=INT "$E2E_PIECE" "$@"
-  e2e_wait_until 30 e2e_piece_ready || e2e_fail "the piece did not start its stream"
-}
-e2e_piece_ready() {
-  e2e_gone "$E2E_PID_piece" && e2e_fail "the piece ended early"
-  grep -q '^stream latency: ' "$E2E_WORK/piece.out" &&
-    e2e_connected "$E2E_SOURCE" "$E2E_MIDI_IN" &&
-    e2e_has_port "$E2E_OUT_L" && e2e_has_port "$E2E_OUT_R"
-}
+E2E_MIDI_IN=$ARBOR_MIDI_IN
+E2E_OUT_L=$ARBOR_OUT_L
+E2E_OUT_R=$ARBOR_OUT_R
 
 # e2e_probe NAME ARGS...: runs the wav probe on the recording, keeping its
 # output in $E2E_WORK/NAME.txt and echoing it for the test log.
@@ -413,8 +162,7 @@ e2e_released() {
   E2E_RELEASED="$level20 2 s after, $level40 4 s after"
 }
 
-# What a sanitizer writes when it finds a fault.
-E2E_SANITIZER_REPORTS='ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:|ERROR: LeakSanitizer'
+E2E_SANITIZER_REPORTS=$ARBOR_SANITIZER_REPORTS
 
 # e2e_no_sanitizer_report: fails, showing the reports, when the piece's
 # standard error holds any. The piece ends without exit handlers, so its
@@ -435,23 +183,6 @@ e2e_play_from_keys() {
   e2e_start_x
   e2e_start_sender keys keys out
   e2e_start_piece keys:out "$@"
-}
-
-# e2e_find_window: the piece's window, into E2E_WINDOW, once it is shown.
-e2e_find_window() {
-  e2e_wait_until 10 e2e_window_shown || e2e_fail "no window titled ARBORVANCE"
-  E2E_WINDOW=$(xdotool search --name '^ARBORVANCE$' 2>/dev/null | head -n 1)
-  [ -n "$E2E_WINDOW" ] || e2e_fail "the window titled ARBORVANCE went away"
-}
-e2e_window_shown() { xdotool search --name '^ARBORVANCE$' >/dev/null 2>&1; }
-
-# e2e_quit SECONDS: "q" in the piece's window; the piece must end with
-# status 1 within SECONDS.
-e2e_quit() {
-  e2e_find_window
-  xdotool key --window "$E2E_WINDOW" q 2>/dev/null
-  e2e_wait_exit "$E2E_PID_piece" "$1"
-  [ "$E2E_STATUS" -eq 1 ] || e2e_fail "\"q\" ended the piece with status $E2E_STATUS, not 1"
 }
 
 # e2e_play_first_tree SECONDS: a note ended by note-off and one by velocity

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -56,7 +57,7 @@ class AudioCallbackTest : public ::testing::Test {
   std::vector<double> expectedLeft(unsigned int n) {
     std::vector<double> left(n, 0.0);
     for (int v = 0; v < kVoices; ++v) {
-      for (unsigned int f = 0; f < n; ++f) left[f] += reference[v]->tick() / 8.0;
+      for (unsigned int f = 0; f < n; ++f) left[f] += reference[v]->tick() / kVoices;
     }
     return left;
   }
@@ -74,8 +75,8 @@ TEST_F(AudioCallbackTest, OneVoiceAloneIsAnEighthOnBothChannels) {
     const std::vector<double> out = callback(512);
     for (unsigned int f = 0; f < 512; ++f) {
       const double x = reference[3]->tick();
-      ASSERT_EQ(out[2 * f], x / 8.0) << "frame " << f;
-      ASSERT_EQ(out[2 * f + 1], x / 8.0) << "frame " << f;
+      ASSERT_EQ(out[2 * f], x / kVoices) << "frame " << f;
+      ASSERT_EQ(out[2 * f + 1], x / kVoices) << "frame " << f;
     }
   }
 }
@@ -141,7 +142,7 @@ TEST_F(AudioCallbackTest, ANoteLetGoWithinOnePeriodSoundsForThatPeriod) {
     for (unsigned round = 0; round < rounds; ++round) {
       const std::vector<double> out = callback(period);
       for (unsigned f = 0; f < period; ++f) {
-        playedPeak = std::max(playedPeak, std::abs(out[2 * f]) * 8.0);
+        playedPeak = std::max(playedPeak, std::abs(out[2 * f]) * kVoices);
         heldPeak = std::max(heldPeak, std::abs(held.tick()));
       }
       if (round == 0) held.noteOff();
@@ -159,7 +160,41 @@ TEST_F(AudioCallbackTest, ANoteOffAPeriodAfterItsNoteOnIsNotPutOff) {
   reference[4]->noteOff();
   const std::vector<double> out = callback(256);
   EXPECT_EQ(mixed[4]->noteEnvelopeState(), stk::ADSR::RELEASE);
-  for (unsigned f = 0; f < 256; ++f) ASSERT_EQ(out[2 * f], reference[4]->tick() / 8.0) << "frame " << f;
+  for (unsigned f = 0; f < 256; ++f) ASSERT_EQ(out[2 * f], reference[4]->tick() / kVoices) << "frame " << f;
+}
+
+// setHarmonics is heard from the first frame of the next block through the
+// callback: the mix is, frame for frame, that of a voice whose block was
+// started by hand after the same change, and no longer the unchanged one's.
+TEST_F(AudioCallbackTest, NewHarmonicsAreHeardFromTheNextBlock) {
+  Synthetizer changed;
+  noteOn(1, 220.0f, 0.8f);
+  changed.noteOn(220.0f, 0.8f);
+  callback(512);
+  for (unsigned f = 0; f < 512; ++f) {
+    reference[1]->tick();
+    changed.tick();
+  }
+  // The count is drawn with rand: a seed whose draw differs from the one
+  // harmonic a voice starts with.
+  unsigned seed = 1;
+  for (;; ++seed) {
+    std::srand(seed);
+    if (std::rand() % 10 != 1) break;
+  }
+  std::srand(seed);
+  mixed[1]->setHarmonics();
+  std::srand(seed);
+  changed.setHarmonics();
+  changed.startBlock(512);
+  const std::vector<double> out = callback(512);
+  bool differs = false;
+  for (unsigned f = 0; f < 512; ++f) {
+    const double x = changed.tick();
+    ASSERT_EQ(out[2 * f], x / kVoices) << "frame " << f;
+    differs = differs || x != reference[1]->tick();
+  }
+  EXPECT_TRUE(differs) << "the new harmonics were not heard";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "sound/rate_true_reverb.h"
 #include "sound/resampled_granulate.h"
+#include "sound/synthetizer.h"
 
 namespace {
 
@@ -119,8 +120,7 @@ Grain firstGrain(const std::string& path, double rate) {
   ResampledGranulate granulator;
   granulator.setVoices(1);
   granulator.setRandomFactor(0.0);
-  granulator.setStretch(100);
-  granulator.setGrainParameters(400, 50, 10, 50);
+  Synthetizer::setGrainTimings(granulator);
   granulator.openResampled(path);
   std::vector<double> out(static_cast<std::size_t>(rate));
   for (double& x : out) x = granulator.tick(0);
