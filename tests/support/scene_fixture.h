@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "app/globals.h"
+#include "app/startup.h"
+#include "core/scene_random.h"
 #include "tests/support/gl_recorder.h"
 #include "tests/support/release_trees.h"
 #include "tree/draw_mode.h"
@@ -22,13 +24,10 @@ class SceneTest : public ::testing::Test {
     glrec::reset();
     std::srand(7);
     releaseTrees();
-    for (int i = 0; i < kMaxTrees; ++i) {
-      trees.push_back(new Tree);
-      trees[i]->init();
-      treepos[i] = 0.05f * static_cast<float>(i) - 0.5f;
-    }
-    numTrees.store(kMaxTrees);
-    currTree.store(0);
+    // The row as the piece plants it, from a seeded rand() whatever a test
+    // before this one seeded the scene with.
+    unseedScene();
+    plantTrees();
     g_growth.store(0.0f);
     g_fastgrowth.store(0.0f);
     g_moveback.store(false);
