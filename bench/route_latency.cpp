@@ -10,8 +10,8 @@
 // the time from the note-on to its sound at the sink, whatever the server
 // adds after the sink (the monitor's own delay is common to both).
 //
-// The note-on frames fall at pseudo-random offsets within the cycle, as a
-// player's notes do; notes are short and two seconds apart so their tails
+// The note-on frames fall at offsets spread over the cycle, as a player's
+// notes do; notes are short and two seconds apart so their tails
 // stay low against the next attack. Prints, once done, the cycle sizes the
 // server ran at while the notes were sent.
 #include <jack/jack.h>
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,12 +43,13 @@ long elapsed = 0;  // frames since arming; process thread
 std::atomic<unsigned> smallestCycle{0};
 std::atomic<unsigned> largestCycle{0};
 
-// Where in the time line note i starts: after one spacing, at a
-// pseudo-random offset within 1024 frames, the same in every run.
+// Where in the time line note i starts: after one spacing, at an offset
+// within 1024 frames (a cycle at PipeWire's default quantum) that the
+// golden ratio spreads evenly over it, the same in every run. The counting
+// starts at a cycle's first frame.
 long noteOn(int i) {
-  unsigned int seed = 12345u + 7919u * static_cast<unsigned>(i);
-  seed = seed * 1103515245u + 12345u;
-  return spacing * (i + 1) + static_cast<long>((seed >> 8) % 1024);
+  const double turn = 0.6180339887 * (i + 1);
+  return spacing * (i + 1) + static_cast<long>(1024.0 * (turn - std::floor(turn)));
 }
 
 unsigned char pitchOf(int i) { return static_cast<unsigned char>(60 + (i * 5) % 24); }
