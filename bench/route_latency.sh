@@ -17,7 +17,8 @@
 # way (PipeWire's JACK MIDI) and only the sound's way differs; --audio-api
 # names the route.
 #
-#   bench/route_latency.sh BUILD_DIR [NOTES]     (default 20 notes)
+#   bench/route_latency.sh BUILD_DIR [NOTES]     (default 20 notes; VERBOSE=1
+#   prints each latency and the tail before its note)
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/../tests/e2e/lib.sh"
@@ -55,7 +56,7 @@ e2e_start_x
 # is a rise of more than 0.4 from one sample to the next on the right
 # channel, at least half a second after the last.
 latencies() {
-  sox "$work/$1.sink.wav" -t f32 - | od -An -v -f -w8 | awk -v r=48000 '
+  sox -V1 "$work/$1.sink.wav" -t f32 - | od -An -v -f -w8 | awk -v r=48000 '
     function abs(x) { return x < 0 ? -x : x }
     { n = NR; l = abs($1)
       if (click > 0 && onset == 0 && n - click < r) {
@@ -99,5 +100,5 @@ for route in alsa jack; do
     "$route" "$found" "$notes" "$cycles" "${shortfalls:-0}" "$(percentile "$work/$route.latencies" 0.5)" \
     "$(percentile "$work/$route.latencies" 0.95)" "$(percentile "$work/$route.latencies" 0)" \
     "$(percentile "$work/$route.latencies" 1)" "$(sort -g -k2 "$work/$route.latencies" | tail -n 1 | cut -d' ' -f2)"
-  [ -n "${VERBOSE:-}" ] && cat "$work/$route.latencies"
+  if [ -n "${VERBOSE:-}" ]; then cat "$work/$route.latencies"; fi
 done
