@@ -1,7 +1,9 @@
 #include "app/device_list.h"
 
 #include <rtaudio/RtAudio.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,6 +53,33 @@ void printJackDevices(std::ostream& out, const JackGraph& graph) {
       << " frames a period)\n";
 }
 
+bool isSocket(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// Where PipeWire's and a Pulse server's clients connect, as their client
+// libraries find them.
+bool pipewireListens() {
+  std::string remote = environment("PIPEWIRE_REMOTE");
+  if (remote.empty()) remote = "pipewire-0";
+  if (remote[0] == '/') return isSocket(remote);
+  std::string dir = environment("PIPEWIRE_RUNTIME_DIR");
+  if (dir.empty()) dir = environment("XDG_RUNTIME_DIR");
+  return !dir.empty() && isSocket(dir + "/" + remote);
+}
+
+bool pulseListens() {
+  if (!environment("PULSE_SERVER").empty()) return true;
+  const std::string dir = environment("XDG_RUNTIME_DIR");
+  return !dir.empty() && isSocket(dir + "/pulse/native");
+}
+
 void printAlsaDevices(std::ostream& out) {
   try {
     RtAudio audio(RtAudio::LINUX_ALSA);
@@ -68,6 +97,8 @@ void printAlsaDevices(std::ostream& out) {
       out << '\n';
     }
     if (count == 0) out << "  none\n";
+    const std::string note = alsaServerNote(pipewireListens(), pulseListens());
+    if (!note.empty()) out << note << '\n';
   } catch (const RtAudioError& error) {
     out << "Audio devices:\n  none (" << error.getMessage() << ")\n";
   }
@@ -87,6 +118,14 @@ void printAudioDevices(std::ostream& out, AudioApi api) {
 }
 
 }  // namespace
+
+std::string alsaServerNote(bool pipewire, bool pulse) {
+  if (!pipewire && !pulse) return "";
+  const std::string server = pipewire ? "PipeWire" : "a PulseAudio server";
+  const std::string tool = pipewire ? "pw-top shows those" : "pactl info shows its rate";
+  return "  (" + server + " runs here: ALSA's default device is most likely its ALSA plugin, whose " +
+         "channels and rates are listed above, not the rate and period the server runs at; " + tool + ")";
+}
 
 int printDeviceList(std::ostream& out, AudioApi api) {
   printMidiSources(out);

@@ -14,20 +14,23 @@
 #   6. the offline render's wall time over the film's length at two sizes;
 #   7. the climax in the piece itself on a 1920 x 1080 screen: the full
 #      forest in the window and full screen, paced and unpaced, and the
-#      empty scene: frames per second, cores busy, CPU time per frame.
+#      empty scene: frames per second, cores busy, CPU time per frame;
+#   8. note-on to sound at a PipeWire sink through ALSA's default and
+#      through pw-jack, against a click sent through the same sink.
 # Installs what it needs (Google Benchmark among them), as ./test does.
-# Takes about twelve minutes; the climax alone about five.
+# Takes about fourteen minutes; the climax alone about five.
 #
 #   bench/run.sh [BUILD_DIR]     (default: build-bench beside this folder)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build-bench}"
 source "$here/../scripts/common.sh"
-ensure_packages "${ARBOR_BUILD_PACKAGES[@]}" libbenchmark-dev libx11-dev xvfb jackd2 ffmpeg openttd-openmsx
+ensure_packages "${ARBOR_BUILD_PACKAGES[@]}" libbenchmark-dev libx11-dev xvfb jackd2 ffmpeg openttd-openmsx \
+  pipewire pipewire-bin pipewire-jack pipewire-alsa pipewire-pulse wireplumber dbus sox
 
 cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target arborvance arbor_assets arborvance_bench \
-  arborvance_frame_bench arbor_latency arbor_first_frame arbor_midi_send arbor_swap_counter >/dev/null
+  arborvance_frame_bench arbor_latency arbor_route_latency arbor_first_frame arbor_midi_send arbor_swap_counter >/dev/null
 
 # The fastest repetition of each benchmark and the figures, without the other statistics.
 summary() { grep -vE '_(mean|median|stddev|cv) |^$'; }
@@ -51,3 +54,6 @@ echo "== 6. The offline render (a 60 s song; targets: <= 0.5 of its length at 10
 echo
 echo "== 7. The climax (1920 x 1080 screen, 5 s of each)"
 "$here/climax.sh" "$build"
+echo
+echo "== 8. Note to sound at a PipeWire sink (20 notes, 48 kHz, quantum 1024; target: the default route, ALSA's, within 1024 frames of the lowest)"
+"$here/route_latency.sh" "$build" 20 2>&1 | grep -E '^(alsa|jack) '

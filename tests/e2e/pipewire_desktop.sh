@@ -7,7 +7,8 @@
 # the sink, by a capture of its monitor: what a listener hears.
 #  - The bare piece, no JACK server answering: it starts (no crash), says it
 #    plays through ALSA's default device, prints nothing of the library's
-#    Pulse back end, and note 69 is heard at the sink at 440 Hz.
+#    Pulse back end, and note 69 is heard at the sink at 440 Hz; --list
+#    says that PipeWire is behind ALSA's default device.
 #  - Under pw-jack, another program playing first at a 256-frame latency:
 #    the stream goes to the sink, not to the other program's ports, and
 #    --list marks the sink as the default output. --audio-api jack where no
@@ -115,6 +116,11 @@ grep -qx "arborvance: sound through ALSA's default device" "$work/bare.err" || e
 grep -q 'RtApiPulse' "$work/bare.err" "$work/bare.out" && e2e_fail "bare: the library's Pulse back end spoke"
 "$E2E_PROBE" "$work/bare.sink.wav" onset >"$work/bare.onset"
 pitch bare onset+0.5 onset+2.5 "bare"
+# --list on the same route says that the ALSA ranges are PipeWire's
+# plugin's, not what the server runs at.
+(cd "$E2E_SOUNDS" && "$E2E_PIECE" --list) >"$work/alsa_list.out" 2>"$work/alsa_list.err" || e2e_fail "--list through ALSA failed"
+grep -q "^  (PipeWire runs here: ALSA's default device is most likely its ALSA plugin, " "$work/alsa_list.out" ||
+  e2e_fail "--list through ALSA does not say that PipeWire is behind ALSA's default device"
 
 # Another program plays first, at a short latency, into the same graph:
 # under pw-jack its ports may be listed before the sink's.
