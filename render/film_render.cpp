@@ -81,10 +81,11 @@ std::string percent(double part, double whole) {
 
 // The sound: each block mixed by the stream's own callback and kept, up to
 // the film's length, in the WAV file and in the pipe to the sound's
-// encoder, which makes the film's AAC while the pictures are drawn.
+// encoder, if the film has one, which makes the film's sound while the
+// pictures are drawn.
 class FilmSound {
  public:
-  FilmSound(std::unique_ptr<FrameSink> sink, const std::string& name, FfmpegPipe& encoder, std::uint64_t samples,
+  FilmSound(std::unique_ptr<FrameSink> sink, const std::string& name, FfmpegPipe* encoder, std::uint64_t samples,
             Spent& spent)
       : name(name), recorder(std::move(sink)), encoder(encoder), samplesLeft(samples), spent(spent),
         block(2 * kBlockFrames), samples(2 * kBlockFrames) {}
@@ -101,7 +102,9 @@ class FilmSound {
     // The same 32-bit floats the WAV file holds.
     for (std::size_t i = 0; i < 2 * keep; ++i) samples[i] = static_cast<float>(block[i]);
     spent.sound += Spent::lap(t);
-    if (!encoder.write(samples.data(), 2 * keep * sizeof(float))) ffmpegFailed("on the sound", encoder.finish(), encoder);
+    if (encoder == nullptr) return;
+    if (!encoder->write(samples.data(), 2 * keep * sizeof(float)))
+      ffmpegFailed("on the sound", encoder->finish(), *encoder);
     spent.encoding += Spent::lap(t);
   }
 
@@ -118,7 +121,7 @@ class FilmSound {
 
   std::string name;
   Recorder recorder;
-  FfmpegPipe& encoder;
+  FfmpegPipe* encoder;
   std::uint64_t samplesLeft;
   Spent& spent;
   std::vector<double> block;
@@ -205,13 +208,24 @@ class FilmRender {
     const double seconds = file->schedule().length + options.tail;
     const FilmLength length = filmLength(seconds, options.fps, options.sampleRate, kBlockFrames);
 
-    FfmpegPipe encoder(kFfmpeg, encodeArguments(options.width, options.height, options.fps, files.videoPart()), true);
+    // An image sequence is written by the pictures' encoder as it goes,
+    // with no sound of its own beside the WAV and nothing to put together.
+    const PictureFormat kind = files.sequence() ? PictureFormat::png
+                              : options.lossless ? PictureFormat::ffv1
+                                                 : PictureFormat::h264;
+    FfmpegPipe encoder(kFfmpeg,
+                       encodeArguments(options.width, options.height, options.fps,
+                                       files.sequence() ? files.framesPart() : files.videoPart(), kind),
+                       true);
     const Running encoding(running[0], encoder);
-    FfmpegPipe soundEncoder(kFfmpeg, soundArguments(options.sampleRate, files.audioPart()), true);
-    const Running soundEncoding(running[1], soundEncoder);
+    std::unique_ptr<FfmpegPipe> soundEncoder;
+    if (!files.sequence())
+      soundEncoder = std::make_unique<FfmpegPipe>(kFfmpeg, soundArguments(options.sampleRate, files.audioPart(), options.lossless), true);
+    const Running soundEncoding(running[1], soundEncoder.get());
     Spent spent;
-    FilmSound sound(std::move(wav), files.sound(), soundEncoder, length.samples, spent);
-    FrameShipper shipper(options.width, options.height, encoder);
+    FilmSound sound(std::move(wav), files.sound(), soundEncoder.get(), length.samples, spent);
+    FrameShipper shipper(options.width, options.height, encoder,
+                         kind == PictureFormat::h264 ? FrameShipper::Colours::yuv420 : FrameShipper::Colours::rgb24);
     FilmPictures pictures(frames, shipper, encoder, spent);
     ProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
 
@@ -239,12 +253,15 @@ class FilmRender {
     spent.colours = shipper.colourSeconds();
     const int encoded = encoder.finish();
     if (encoded != 0) ffmpegFailed("on the pictures", encoded, encoder);
-    const int soundEncoded = soundEncoder.finish();
-    if (soundEncoded != 0) ffmpegFailed("on the sound", soundEncoded, soundEncoder);
-    FfmpegPipe mux(kFfmpeg, muxArguments(files.videoPart(), files.audioPart(), files.filmPart(), files.container()), false);
-    const Running muxing(running[0], mux);
-    const int muxed = mux.finish();
-    if (muxed != 0) ffmpegFailed("putting the sound to the pictures", muxed, mux);
+    if (soundEncoder) {
+      const int soundEncoded = soundEncoder->finish();
+      if (soundEncoded != 0) ffmpegFailed("on the sound", soundEncoded, *soundEncoder);
+      FfmpegPipe mux(kFfmpeg, muxArguments(files.videoPart(), files.audioPart(), files.filmPart(), files.container()),
+                     false);
+      const Running muxing(running[0], mux);
+      const int muxed = mux.finish();
+      if (muxed != 0) ffmpegFailed("putting the sound to the pictures", muxed, mux);
+    }
     spent.encoding += Spent::lap(t);
     files.commit();
 
@@ -278,6 +295,9 @@ class FilmRender {
   // The ffmpeg that runs, for as long as its pipe lives.
   struct Running {
     Running(std::atomic<pid_t>& slot, const FfmpegPipe& ffmpeg) : slot(slot) { slot.store(ffmpeg.pid()); }
+    Running(std::atomic<pid_t>& slot, const FfmpegPipe* ffmpeg) : slot(slot) {
+      slot.store(ffmpeg != nullptr ? ffmpeg->pid() : -1);
+    }
     ~Running() { slot.store(-1); }
     std::atomic<pid_t>& slot;
   };
@@ -308,9 +328,12 @@ class FilmRender {
 int renderFilm(const Options& options) {
   // ffmpeg ending early must show as a failed write, not end the render.
   signal(SIGPIPE, SIG_IGN);
-  FilmFiles files(options.render, static_cast<long>(getpid()));
-  FilmRender render(options, files);
-  addShutdownStep([&render] { render.abandon(); });
+  // The way out runs its steps after this returns, as main ends: the step
+  // keeps what it touches alive until then.
+  const auto files = std::make_shared<FilmFiles>(options.render, static_cast<long>(getpid()), options.lossless);
+  const auto shared = std::make_shared<FilmRender>(options, *files);
+  FilmRender& render = *shared;
+  addShutdownStep([shared, files] { shared->abandon(); });
   try {
     render.run();
   } catch (const StartupError& error) {

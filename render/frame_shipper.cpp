@@ -4,8 +4,9 @@
 #include "render/ffmpeg_pipe.h"
 #include "render/yuv_convert.h"
 
-FrameShipper::FrameShipper(int w, int h, FfmpegPipe& pipe)
-    : width(w), height(h), encoder(pipe), yuv(yuv420Bytes(w, h)) {
+FrameShipper::FrameShipper(int w, int h, FfmpegPipe& pipe, Colours kind)
+    : width(w), height(h), encoder(pipe), colours(kind),
+      converted(kind == Colours::yuv420 ? yuv420Bytes(w, h) : rgb24Bytes(w, h)) {
   for (std::vector<unsigned char>& slot : slots) slot.resize(static_cast<std::size_t>(w) * h * 4);
   thread = std::thread(&FrameShipper::run, this);
 }
@@ -50,11 +51,15 @@ void FrameShipper::run() {
       next = written;
     }
     double t = steadySeconds();
-    rgbaToYuv420(slots[next % 2].data(), width, height, yuv.data());
-    const double converted = steadySeconds();
-    colouring += converted - t;
-    const bool ok = encoder.write(yuv.data(), yuv.size());
-    writing += steadySeconds() - converted;
+    if (colours == Colours::yuv420) {
+      rgbaToYuv420(slots[next % 2].data(), width, height, converted.data());
+    } else {
+      rgbaToRgb24(slots[next % 2].data(), width, height, converted.data());
+    }
+    const double convertedAt = steadySeconds();
+    colouring += convertedAt - t;
+    const bool ok = encoder.write(converted.data(), converted.size());
+    writing += steadySeconds() - convertedAt;
     {
       std::lock_guard<std::mutex> lock(mutex);
       if (ok) {

@@ -1,6 +1,7 @@
 // The pictures on their way to ffmpeg: the rendering thread reads each
 // picture back into a free slot and hands it on; a thread of the
-// shipper's own turns it into the film's colours (render/yuv_convert.h)
+// shipper's own turns it into the film's colours (render/yuv_convert.h:
+// yuv420p for H.264, its RGB as it is for a lossless film or PNGs)
 // and writes it into ffmpeg's pipe, in the order handed, while the
 // rendering thread goes on with the sound and the next picture. It holds
 // the piece's state in no way, so it changes nothing the film shows: the
@@ -23,7 +24,8 @@ class FfmpegPipe;
 
 class FrameShipper {
  public:
-  FrameShipper(int width, int height, FfmpegPipe& encoder);
+  enum class Colours { yuv420, rgb24 };
+  FrameShipper(int width, int height, FfmpegPipe& encoder, Colours colours = Colours::yuv420);
   ~FrameShipper();  // stops the thread; what it had not written is lost
   FrameShipper(const FrameShipper&) = delete;
   FrameShipper& operator=(const FrameShipper&) = delete;
@@ -47,8 +49,9 @@ class FrameShipper {
   int width;
   int height;
   FfmpegPipe& encoder;
+  Colours colours;
   std::vector<unsigned char> slots[2];
-  std::vector<unsigned char> yuv;  // the shipper's own
+  std::vector<unsigned char> converted;  // the shipper's own
 
   std::mutex mutex;
   std::condition_variable changed;

@@ -53,3 +53,18 @@ void rgbaToYuv420(const unsigned char* rgba, int width, int height, unsigned cha
     }
   }
 }
+
+std::size_t rgb24Bytes(int width, int height) { return static_cast<std::size_t>(width) * height * 3; }
+
+void rgbaToRgb24(const unsigned char* rgba, int width, int height, unsigned char* rgb) {
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  for (int row = 0; row < height; ++row) {
+    const unsigned char* from = rgba + static_cast<std::size_t>(height - 1 - row) * stride;
+    unsigned char* to = rgb + static_cast<std::size_t>(row) * width * 3;
+    for (int x = 0; x < width; ++x) {
+      to[3 * x] = from[4 * x];
+      to[3 * x + 1] = from[4 * x + 1];
+      to[3 * x + 2] = from[4 * x + 2];
+    }
+  }
+}

@@ -68,4 +68,17 @@ TEST(YuvConvert, RowsComeUprightAndChromaAveragesItsFourPixels) {
   EXPECT_EQ(red[3], 128);
 }
 
+TEST(YuvConvert, TheRgbComesUprightAsItIsWithoutAlpha) {
+  const int w = 3, h = 2;
+  std::vector<unsigned char> rgba(w * h * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<unsigned char>(i * 11 + 1);
+  std::vector<unsigned char> rgb(rgb24Bytes(w, h));
+  rgbaToRgb24(rgba.data(), w, h, rgb.data());
+  ASSERT_EQ(rgb.size(), 18u);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(rgb[(y * w + x) * 3 + c], rgba[((h - 1 - y) * w + x) * 4 + c]) << x << "," << y << "," << c;
+}
+
 }  // namespace
