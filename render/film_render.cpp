@@ -128,11 +128,13 @@ class FilmSound {
   std::vector<float> samples;
 };
 
-// The pictures: each frame drawn, then read back and handed on to ffmpeg
-// (render/frame_shipper.h) only once the sound up to the next frame is
-// mixed, so GL's threads finish the picture while this one mixes. The
-// frame's calls read the piece's state as they are made: what the sound's
-// steps change after them is not in the picture.
+// The pictures: each frame drawn into one of two framebuffers in turn,
+// and read into the ring of pixel buffers (render/frame_readback.h) only
+// once the next one is drawn, so GL's threads finish it while this one
+// mixes the sound and draws; the buffer is mapped and handed on to ffmpeg
+// (render/frame_shipper.h) a frame later still, so nothing waits for GL.
+// The frame's calls read the piece's state as they are made: what the
+// sound's steps change after them is not in the picture.
 class FilmPictures {
  public:
   FilmPictures(FrameReadback& frames, FrameShipper& shipper, FfmpegPipe& encoder, Spent& spent)
@@ -143,28 +145,62 @@ class FilmPictures {
     composeFrame(motionSteps);
     glFlush();
     spent.drawing += Spent::lap(t);
+    ++drawnFrames;
     drawn = true;
   }
 
-  // The frame drawn last, if it has not gone yet.
+  // Once a frame is drawn: the one before it into the ring, the one before
+  // that on to the shipper, and the other framebuffer made ready.
   void ship() {
     if (!drawn) return;
     drawn = false;
-    double t = steadySeconds();
-    unsigned char* slot = shipper.freeSlot();
-    if (slot == nullptr) ffmpegFailed("on the pictures", encoder.finish(), encoder);
-    spent.encoding += Spent::lap(t);
-    frames.readRgba(slot);
-    shipper.send();
-    spent.readback += Spent::lap(t);
+    while (readFrames + 1 < drawnFrames) readNext();
+    while (handedFrames + 1 < readFrames) handNext();
+    frames.drawInto(static_cast<int>(drawnFrames % FrameReadback::kFramebuffers));
+  }
+
+  // Every frame drawn, on to the shipper.
+  void flush() {
+    while (readFrames < drawnFrames) readNext();
+    while (handedFrames < readFrames) handNext();
   }
 
  private:
+  void readNext() {
+    double t = steadySeconds();
+    const unsigned long long frame = readFrames;
+    const int buffer = static_cast<int>(frame % FrameReadback::kBuffers);
+    // The buffer held the picture kBuffers frames back: free once the
+    // shipper has read it.
+    if (frame >= FrameReadback::kBuffers) {
+      if (!shipper.waitConverted(frame - FrameReadback::kBuffers + 1))
+        ffmpegFailed("on the pictures", encoder.finish(), encoder);
+      spent.encoding += Spent::lap(t);
+      frames.unmap(buffer);
+    }
+    frames.readInto(static_cast<int>(frame % FrameReadback::kFramebuffers), buffer);
+    ++readFrames;
+    spent.readback += Spent::lap(t);
+  }
+
+  void handNext() {
+    double t = steadySeconds();
+    const unsigned char* picture = frames.map(static_cast<int>(handedFrames % FrameReadback::kBuffers));
+    if (picture == nullptr) throw StartupError("arborvance: the GL cannot map the picture it read back\n");
+    shipper.send(picture);
+    ++handedFrames;
+    spent.readback += Spent::lap(t);
+  }
+
   FrameReadback& frames;
   FrameShipper& shipper;
   FfmpegPipe& encoder;
   Spent& spent;
   bool drawn = false;
+  // Frames drawn, read into the ring, and handed to the shipper.
+  unsigned long long drawnFrames = 0;
+  unsigned long long readFrames = 0;
+  unsigned long long handedFrames = 0;
 };
 
 // The piece's own start-up steps, as main takes them, less the window,
@@ -243,6 +279,7 @@ class FilmRender {
       pictures.draw(time.takeMotionSteps());
     }
     pictures.ship();
+    pictures.flush();
     bar.update({length.frames, length.frames, static_cast<double>(length.frames) / options.fps, steadySeconds() - started});
 
     double t = steadySeconds();

@@ -6,7 +6,7 @@
 
 FrameShipper::FrameShipper(int w, int h, FfmpegPipe& pipe, Colours kind)
     : width(w), height(h), encoder(pipe), colours(kind),
-      converted(kind == Colours::yuv420 ? yuv420Bytes(w, h) : rgb24Bytes(w, h)) {
+      filmFrame(kind == Colours::yuv420 ? yuv420Bytes(w, h) : rgb24Bytes(w, h)) {
   for (std::vector<unsigned char>& slot : slots) slot.resize(static_cast<std::size_t>(w) * h * 4);
   thread = std::thread(&FrameShipper::run, this);
 }
@@ -28,11 +28,25 @@ unsigned char* FrameShipper::freeSlot() {
 }
 
 void FrameShipper::send() {
+  std::unique_lock<std::mutex> lock(mutex);
+  const unsigned char* slot = slots[handed % 2].data();
+  lock.unlock();
+  send(slot);
+}
+
+void FrameShipper::send(const unsigned char* picture) {
   {
     std::lock_guard<std::mutex> lock(mutex);
+    handedPictures[handed % kHandedAhead] = picture;
     ++handed;
   }
   changed.notify_all();
+}
+
+bool FrameShipper::waitConverted(unsigned long long count) {
+  std::unique_lock<std::mutex> lock(mutex);
+  changed.wait(lock, [this, count] { return failed || converted >= count; });
+  return !failed;
 }
 
 bool FrameShipper::finish() {
@@ -43,22 +57,27 @@ bool FrameShipper::finish() {
 
 void FrameShipper::run() {
   for (;;) {
-    unsigned long long next;
+    const unsigned char* picture;
     {
       std::unique_lock<std::mutex> lock(mutex);
       changed.wait(lock, [this] { return ending || (!failed && written < handed); });
       if (ending) return;
-      next = written;
+      picture = handedPictures[written % kHandedAhead];
     }
     double t = steadySeconds();
     if (colours == Colours::yuv420) {
-      rgbaToYuv420(slots[next % 2].data(), width, height, converted.data());
+      rgbaToYuv420(picture, width, height, filmFrame.data());
     } else {
-      rgbaToRgb24(slots[next % 2].data(), width, height, converted.data());
+      rgbaToRgb24(picture, width, height, filmFrame.data());
     }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++converted;
+    }
+    changed.notify_all();
     const double convertedAt = steadySeconds();
     colouring += convertedAt - t;
-    const bool ok = encoder.write(converted.data(), converted.size());
+    const bool ok = encoder.write(filmFrame.data(), filmFrame.size());
     writing += steadySeconds() - convertedAt;
     {
       std::lock_guard<std::mutex> lock(mutex);

@@ -11,7 +11,10 @@
 // only converts and writes. Two slots, each owned by one side at a time,
 // handed over under a mutex: the rendering thread waits for a free slot
 // while ffmpeg is behind, so no frame is dropped and memory stays two
-// pictures.
+// pictures. A picture may also be handed where it lies (a mapped pixel
+// buffer, render/frame_readback.h): the caller keeps it there until
+// waitConverted() says the shipper has read it, and hands at most
+// kHandedAhead such pictures ahead of the conversions.
 #pragma once
 
 #include <condition_variable>
@@ -35,6 +38,13 @@ class FrameShipper {
   unsigned char* freeSlot();
   // Hands the slot freeSlot() gave to the shipper.
   void send();
+  // Hands a picture of the caller's, kept in place until the shipper has
+  // converted it.
+  static constexpr unsigned kHandedAhead = 4;
+  void send(const unsigned char* picture);
+  // Waits until the first `count` pictures handed are converted, so their
+  // memory is free again. False if a write failed.
+  bool waitConverted(unsigned long long count);
   // Waits until every frame handed is written. False if a write failed.
   bool finish();
 
@@ -51,13 +61,15 @@ class FrameShipper {
   FfmpegPipe& encoder;
   Colours colours;
   std::vector<unsigned char> slots[2];
-  std::vector<unsigned char> converted;  // the shipper's own
+  const unsigned char* handedPictures[kHandedAhead] = {};  // guarded by mutex
+  std::vector<unsigned char> filmFrame;  // the film's colours, the shipper's own
 
   std::mutex mutex;
   std::condition_variable changed;
-  // Guarded by mutex: how many frames were handed and how many written,
+  // Guarded by mutex: how many frames were handed, converted and written,
   // whether a write failed, and whether the thread should end.
   unsigned long long handed = 0;
+  unsigned long long converted = 0;
   unsigned long long written = 0;
   bool failed = false;
   bool ending = false;
