@@ -19,6 +19,13 @@ namespace {
 // system may give less, which only means more, shorter waits.
 constexpr int kPipeBytes = 1 << 20;
 
+// x264's threads. Its output depends on their number, so it is fixed: the
+// same pictures give the same film whatever the machine's cores. Twelve:
+// at 3840x2160, ffmpeg alone encoded the render's frames at 50 frames a
+// second with four threads (2.5 cores busy), 65 with eight, 94 with twelve
+// and 97 with sixteen; at 1920x1080 four already made 230 a second.
+constexpr const char* kX264Threads = "12";
+
 std::string file(const std::string& path) { return "file:" + path; }
 
 }  // namespace
@@ -35,9 +42,7 @@ std::vector<std::string> encodeArguments(int width, int height, int fps, const s
           // What the frames are, for the players: BT.709 in the limited range.
           "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
           "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
-          // A fixed number of threads: the same pictures give the same film
-          // whatever the machine's cores.
-          "-threads", "4", "-pix_fmt", "yuv420p", "-f", "mp4"});
+          "-threads", kX264Threads, "-pix_fmt", "yuv420p", "-f", "mp4"});
       break;
     case PictureFormat::ffv1:
       // Every frame a key frame, in a fixed number of slices (which, not

@@ -8,6 +8,7 @@ FrameShipper::FrameShipper(int w, int h, FfmpegPipe& pipe, Colours kind)
     : width(w), height(h), encoder(pipe), colours(kind),
       filmFrame(kind == Colours::yuv420 ? yuv420Bytes(w, h) : rgb24Bytes(w, h)) {
   for (std::vector<unsigned char>& slot : slots) slot.resize(static_cast<std::size_t>(w) * h * 4);
+  for (int band = 1; band < kColourBands; ++band) bandThreads.emplace_back(&FrameShipper::bandHelper, this, band);
   thread = std::thread(&FrameShipper::run, this);
 }
 
@@ -18,6 +19,12 @@ FrameShipper::~FrameShipper() {
   }
   changed.notify_all();
   thread.join();
+  {
+    std::lock_guard<std::mutex> lock(bandMutex);
+    bandsEnding = true;
+  }
+  bandChanged.notify_all();
+  for (std::thread& helper : bandThreads) helper.join();
 }
 
 unsigned char* FrameShipper::freeSlot() {
@@ -65,11 +72,7 @@ void FrameShipper::run() {
       picture = handedPictures[written % kHandedAhead];
     }
     double t = steadySeconds();
-    if (colours == Colours::yuv420) {
-      rgbaToYuv420(picture, width, height, filmFrame.data());
-    } else {
-      rgbaToRgb24(picture, width, height, filmFrame.data());
-    }
+    convert(picture);
     {
       std::lock_guard<std::mutex> lock(mutex);
       ++converted;
@@ -88,5 +91,49 @@ void FrameShipper::run() {
       }
     }
     changed.notify_all();
+  }
+}
+
+void FrameShipper::convert(const unsigned char* picture) {
+  {
+    std::lock_guard<std::mutex> lock(bandMutex);
+    bandPicture = picture;
+    ++bandPictures;
+    bandsLeft = kColourBands - 1;
+  }
+  bandChanged.notify_all();
+  convertBand(picture, 0);
+  std::unique_lock<std::mutex> lock(bandMutex);
+  bandChanged.wait(lock, [this] { return bandsLeft == 0; });
+}
+
+void FrameShipper::convertBand(const unsigned char* picture, int band) {
+  // Bands of whole pairs of rows: each pair's chroma is its own.
+  const int pairs = height / 2;
+  const int first = 2 * (pairs * band / kColourBands), last = 2 * (pairs * (band + 1) / kColourBands);
+  if (colours == Colours::yuv420) {
+    rgbaToYuv420Rows(picture, width, height, filmFrame.data(), first, last);
+  } else {
+    rgbaToRgb24Rows(picture, width, height, filmFrame.data(), first, last);
+  }
+}
+
+void FrameShipper::bandHelper(int band) {
+  unsigned long long seen = 0;
+  for (;;) {
+    const unsigned char* picture;
+    {
+      std::unique_lock<std::mutex> lock(bandMutex);
+      bandChanged.wait(lock, [this, seen] { return bandsEnding || bandPictures != seen; });
+      if (bandsEnding) return;
+      seen = bandPictures;
+      picture = bandPicture;
+    }
+    convertBand(picture, band);
+    {
+      std::lock_guard<std::mutex> lock(bandMutex);
+      --bandsLeft;
+    }
+    bandChanged.notify_all();
   }
 }

@@ -14,7 +14,10 @@
 // pictures. A picture may also be handed where it lies (a mapped pixel
 // buffer, render/frame_readback.h): the caller keeps it there until
 // waitConverted() says the shipper has read it, and hands at most
-// kHandedAhead such pictures ahead of the conversions.
+// kHandedAhead such pictures ahead of the conversions. Each picture's
+// colours are made in kColourBands bands of rows at once, one on the
+// shipper's thread and each other on a helper of its own, which touch
+// nothing but their band: the bytes are those of one conversion.
 #pragma once
 
 #include <condition_variable>
@@ -48,6 +51,8 @@ class FrameShipper {
   // Waits until every frame handed is written. False if a write failed.
   bool finish();
 
+  static constexpr int kColourBands = 4;
+
   // Seconds the shipper's thread spent on the colours and on writing, the
   // latter mostly waiting for ffmpeg to read; finish() must have returned.
   double colourSeconds() const { return colouring; }
@@ -55,6 +60,10 @@ class FrameShipper {
 
  private:
   void run();
+  // The picture's colours, all bands; and one band, on any of the threads.
+  void convert(const unsigned char* picture);
+  void convertBand(const unsigned char* picture, int band);
+  void bandHelper(int band);
 
   int width;
   int height;
@@ -77,4 +86,14 @@ class FrameShipper {
   double colouring = 0.0;  // the shipper's thread's own until finish()
   double writing = 0.0;
   std::thread thread;
+
+  // Guarded by bandMutex: the picture the helpers convert, counted so each
+  // sees a new one once, the bands not done yet, and whether they end.
+  std::mutex bandMutex;
+  std::condition_variable bandChanged;
+  const unsigned char* bandPicture = nullptr;
+  unsigned long long bandPictures = 0;
+  int bandsLeft = 0;
+  bool bandsEnding = false;
+  std::vector<std::thread> bandThreads;
 };

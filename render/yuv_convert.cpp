@@ -24,12 +24,16 @@ std::size_t yuv420Bytes(int width, int height) {
 }
 
 void rgbaToYuv420(const unsigned char* rgba, int width, int height, unsigned char* yuv) {
+  rgbaToYuv420Rows(rgba, width, height, yuv, 0, height);
+}
+
+void rgbaToYuv420Rows(const unsigned char* rgba, int width, int height, unsigned char* yuv, int first, int last) {
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   const int chromaWidth = width / 2;
   unsigned char* lumaPlane = yuv;
   unsigned char* blue = yuv + static_cast<std::size_t>(width) * height;
   unsigned char* red = blue + static_cast<std::size_t>(chromaWidth) * (height / 2);
-  for (int row = 0; row < height; row += 2) {
+  for (int row = first; row < last; row += 2) {
     // The film's rows row and row + 1, from the top: GL's from the bottom.
     const unsigned char* upper = rgba + static_cast<std::size_t>(height - 1 - row) * stride;
     const unsigned char* lower = upper - stride;
@@ -57,8 +61,12 @@ void rgbaToYuv420(const unsigned char* rgba, int width, int height, unsigned cha
 std::size_t rgb24Bytes(int width, int height) { return static_cast<std::size_t>(width) * height * 3; }
 
 void rgbaToRgb24(const unsigned char* rgba, int width, int height, unsigned char* rgb) {
+  rgbaToRgb24Rows(rgba, width, height, rgb, 0, height);
+}
+
+void rgbaToRgb24Rows(const unsigned char* rgba, int width, int height, unsigned char* rgb, int first, int last) {
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  for (int row = 0; row < height; ++row) {
+  for (int row = first; row < last; ++row) {
     const unsigned char* from = rgba + static_cast<std::size_t>(height - 1 - row) * stride;
     unsigned char* to = rgb + static_cast<std::size_t>(row) * width * 3;
     for (int x = 0; x < width; ++x) {
