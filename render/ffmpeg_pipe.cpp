@@ -32,8 +32,9 @@ std::string file(const std::string& path) { return "file:" + path; }
 
 std::vector<std::string> encodeArguments(int width, int height, int fps, const std::string& video,
                                          PictureFormat pictures) {
+  const char* given = pictures == PictureFormat::h264 ? "yuv420p" : "rgb24";
   std::vector<std::string> arguments = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                        "-f", "rawvideo", "-pix_fmt", pictures == PictureFormat::h264 ? "yuv420p" : "rgb24",
+                                        "-f", "rawvideo", "-pix_fmt", given,
                                         "-video_size", std::to_string(width) + "x" + std::to_string(height),
                                         "-framerate", std::to_string(fps), "-i", "pipe:0"};
   switch (pictures) {
@@ -52,6 +53,7 @@ std::vector<std::string> encodeArguments(int width, int height, int fps, const s
                                          "-threads", "8", "-pix_fmt", "bgr0", "-f", "matroska"});
       break;
     case PictureFormat::png:
+      // Each frame a file of its own, whichever thread compresses it.
       arguments.insert(arguments.end(), {"-c:v", "png", "-threads", "8", "-pix_fmt", "rgb24", "-f", "image2"});
       break;
   }

@@ -256,7 +256,8 @@ class FilmRender {
     const Running encoding(running[0], encoder);
     std::unique_ptr<FfmpegPipe> soundEncoder;
     if (!files.sequence())
-      soundEncoder = std::make_unique<FfmpegPipe>(kFfmpeg, soundArguments(options.sampleRate, files.audioPart(), options.lossless), true);
+      soundEncoder = std::make_unique<FfmpegPipe>(
+          kFfmpeg, soundArguments(options.sampleRate, files.audioPart(), options.lossless), true);
     const Running soundEncoding(running[1], soundEncoder.get());
     Spent spent;
     FilmSound sound(std::move(wav), files.sound(), soundEncoder.get(), length.samples, spent);
