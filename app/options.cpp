@@ -205,8 +205,9 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
   CLI::Option* render = app.add_option(
       "--render", options.render,
       "Render the MIDI file to a film (H.264 and AAC) and a WAV file beside it, with no display, "
-      "sound server or MIDI port");
-  render->type_name("FILM.mp4")->needs(file)->check([](const std::string& film) {
+      "sound server or MIDI port; DIR/%05d.png: a PNG file a frame in the folder DIR (absent or empty), "
+      "numbered from 1, the sound in DIR.wav");
+  render->type_name("FILM.mp4|DIR/%05d.png")->needs(file)->check([](const std::string& film) {
     return soundFileFor(film) == film ? "must not end in .wav: the film's sound is written beside it under "
                                         "that name, not " + film
                                       : std::string();
@@ -229,7 +230,11 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
           ->type_name("SECONDS")
           ->capture_default_str()
           ->check(CLI::Range(0.0, 600.0));
-  for (CLI::Option* renderOnly : {sizeOption, fps, tail}) renderOnly->needs(render);
+  CLI::Option* lossless =
+      app.add_flag("--lossless", options.lossless,
+                   "With --render FILM.mkv: the pictures in FFV1, lossless, from the picture's RGB as drawn, "
+                   "and the sound as the WAV file's 32-bit floats");
+  for (CLI::Option* renderOnly : {sizeOption, fps, tail, lossless}) renderOnly->needs(render);
   // What only a live run has: a window, a stream, a port, a wall clock.
   for (const char* live : {"--midi", "--audio-device", "--audio-api", "--fullscreen", "--hold-screen", "--record",
                            "--wait-for-midi", "--max-fps", "--list"})
@@ -254,6 +259,11 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
     return 2;
   }
 
+  if (options.lossless && filmContainer(options.render) != "matroska") {
+    err << "arborvance: --lossless: a lossless film is a Matroska file, --render FILM.mkv, not " << options.render
+        << '\n' << app.help();
+    return 2;
+  }
   readChannel(channel, options.channel);
   if (audioApiOption->count() > 0) readAudioApi(audioApi, options.audioApi);
   readSize(size, options.width, options.height);

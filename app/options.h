@@ -33,7 +33,8 @@ struct Options {
 
   // The offline render of a MIDI file to a film (render/): no window, no
   // stream, no port.
-  std::string render;         // --render: the film; empty: play live
+  std::string render;         // --render: the film (or DIR/%05d.png, a PNG a frame); empty: play live
+  bool lossless = false;      // --lossless: FFV1 pictures and the sound's floats in a Matroska film
   int width = 1920;           // --size WxH, both even
   int height = 1080;
   int fps = 30;               // --fps

@@ -49,8 +49,8 @@ echo "== 4. Start-up (target: first frame <= 0.5 s)"
 echo
 echo "== 5. Frame pacing (empty scene, 4 s of each)"
 "$here/pacing.sh" "$build"
-echo "== 6. The offline render (a 60 s song; targets: <= 0.5 of its length at 1000x750, <= 1.0 at 1920x1080)"
-"$here/render.sh" "$build" 2
+echo "== 6. The offline render (a song of 242 s that finishes the forest; targets: <= 0.5 of its length at 1920x1080, <= 1.0 at 3840x2160)"
+"$here/render.sh" "$build" 1
 echo
 echo "== 7. The climax (1920 x 1080 screen, 5 s of each)"
 "$here/climax.sh" "$build"

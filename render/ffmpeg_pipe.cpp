@@ -19,27 +19,58 @@ namespace {
 // system may give less, which only means more, shorter waits.
 constexpr int kPipeBytes = 1 << 20;
 
+// x264's threads. Its output depends on their number, so it is fixed: the
+// same pictures give the same film whatever the machine's cores. Twelve:
+// at 3840x2160, ffmpeg alone encoded the render's frames at 50 frames a
+// second with four threads (2.5 cores busy), 65 with eight, 94 with twelve
+// and 97 with sixteen; at 1920x1080 four already made 230 a second.
+constexpr const char* kX264Threads = "12";
+
 std::string file(const std::string& path) { return "file:" + path; }
 
 }  // namespace
 
-std::vector<std::string> encodeArguments(int width, int height, int fps, const std::string& video) {
-  return {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-          "-f", "rawvideo", "-pix_fmt", "yuv420p",
-          "-video_size", std::to_string(width) + "x" + std::to_string(height),
-          "-framerate", std::to_string(fps), "-i", "pipe:0",
+std::vector<std::string> encodeArguments(int width, int height, int fps, const std::string& video,
+                                         PictureFormat pictures) {
+  const char* given = pictures == PictureFormat::h264 ? "yuv420p" : "rgb24";
+  std::vector<std::string> arguments = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                        "-f", "rawvideo", "-pix_fmt", given,
+                                        "-video_size", std::to_string(width) + "x" + std::to_string(height),
+                                        "-framerate", std::to_string(fps), "-i", "pipe:0"};
+  switch (pictures) {
+    case PictureFormat::h264:
+      arguments.insert(arguments.end(), {
           // What the frames are, for the players: BT.709 in the limited range.
           "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
           "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
-          // A fixed number of threads: the same pictures give the same film
-          // whatever the machine's cores.
-          "-threads", "4", "-pix_fmt", "yuv420p", "-f", "mp4", file(video)};
+          "-threads", kX264Threads, "-pix_fmt", "yuv420p", "-f", "mp4"});
+      break;
+    case PictureFormat::ffv1:
+      // Every frame a key frame, in a fixed number of slices (which, not
+      // the threads, decide the bytes), each with its checksum; bgr0 is
+      // FFV1's 8-bit RGB, the same values repacked.
+      arguments.insert(arguments.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "24", "-slicecrc", "1",
+                                         "-threads", "8", "-pix_fmt", "bgr0", "-f", "matroska"});
+      break;
+    case PictureFormat::png:
+      // Each frame a file of its own, whichever thread compresses it.
+      arguments.insert(arguments.end(), {"-c:v", "png", "-threads", "8", "-pix_fmt", "rgb24", "-f", "image2"});
+      break;
+  }
+  arguments.push_back(file(video));
+  return arguments;
 }
 
-std::vector<std::string> soundArguments(unsigned sampleRate, const std::string& audio) {
-  return {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-          "-f", "f32le", "-ar", std::to_string(sampleRate), "-ac", "2", "-i", "pipe:0",
-          "-c:a", "aac", "-b:a", "192k", "-f", "mp4", file(audio)};
+std::vector<std::string> soundArguments(unsigned sampleRate, const std::string& audio, bool lossless) {
+  std::vector<std::string> arguments = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                        "-f", "f32le", "-ar", std::to_string(sampleRate), "-ac", "2", "-i", "pipe:0"};
+  if (lossless) {
+    arguments.insert(arguments.end(), {"-c:a", "pcm_f32le", "-f", "matroska"});
+  } else {
+    arguments.insert(arguments.end(), {"-c:a", "aac", "-b:a", "192k", "-f", "mp4"});
+  }
+  arguments.push_back(file(audio));
+  return arguments;
 }
 
 std::vector<std::string> muxArguments(const std::string& video, const std::string& audio,

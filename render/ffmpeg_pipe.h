@@ -19,13 +19,19 @@
 #include <string>
 #include <vector>
 
-// ffmpeg's arguments for the pictures alone: raw yuv420p frames of the
-// size (render/yuv_convert.h) at the rate, to H.264 in yuv420p, the colour
-// format every player reads.
-std::vector<std::string> encodeArguments(int width, int height, int fps, const std::string& video);
+// What the pictures become: H.264 in yuv420p, the colour format every
+// player reads; FFV1 in Matroska, lossless; or a PNG file a frame.
+enum class PictureFormat { h264, ffv1, png };
+
+// ffmpeg's arguments for the pictures alone, of the size at the rate: for
+// H.264 raw yuv420p frames (render/yuv_convert.h), for FFV1 and PNG raw
+// rgb24 ones, rows from the top, kept as they are. A PNG `video` is the
+// image muxer's name with its frame number (render/film_files.h).
+std::vector<std::string> encodeArguments(int width, int height, int fps, const std::string& video,
+                                         PictureFormat pictures = PictureFormat::h264);
 // ffmpeg's arguments for the sound alone: raw 32-bit float stereo frames
-// at the rate, to AAC.
-std::vector<std::string> soundArguments(unsigned sampleRate, const std::string& audio);
+// at the rate, to AAC, or, lossless, kept as they are in Matroska.
+std::vector<std::string> soundArguments(unsigned sampleRate, const std::string& audio, bool lossless = false);
 // ffmpeg's arguments that put the pictures and the sound into the film,
 // each as it is, in `container` (ffmpeg's name: "mp4", "mov", "matroska").
 std::vector<std::string> muxArguments(const std::string& video, const std::string& audio,

@@ -78,10 +78,11 @@ std::string percent(double part, double whole) {
 
 // The sound: each block mixed by the stream's own callback and kept, up to
 // the film's length, in the WAV file and in the pipe to the sound's
-// encoder, which makes the film's AAC while the pictures are drawn.
+// encoder, if the film has one, which makes the film's sound while the
+// pictures are drawn.
 class FilmSound {
  public:
-  FilmSound(std::unique_ptr<FrameSink> sink, const std::string& name, FfmpegPipe& encoder, std::uint64_t samples,
+  FilmSound(std::unique_ptr<FrameSink> sink, const std::string& name, FfmpegPipe* encoder, std::uint64_t samples,
             Spent& spent)
       : name(name), recorder(std::move(sink)), encoder(encoder), samplesLeft(samples), spent(spent),
         block(2 * kPeriodFrames), samples(2 * kPeriodFrames) {}
@@ -98,7 +99,9 @@ class FilmSound {
     // The same 32-bit floats the WAV file holds.
     for (std::size_t i = 0; i < 2 * keep; ++i) samples[i] = static_cast<float>(block[i]);
     spent.sound += Spent::lap(t);
-    if (!encoder.write(samples.data(), 2 * keep * sizeof(float))) ffmpegFailed("on the sound", encoder.finish(), encoder);
+    if (encoder == nullptr) return;
+    if (!encoder->write(samples.data(), 2 * keep * sizeof(float)))
+      ffmpegFailed("on the sound", encoder->finish(), *encoder);
     spent.encoding += Spent::lap(t);
   }
 
@@ -115,18 +118,20 @@ class FilmSound {
 
   std::string name;
   Recorder recorder;
-  FfmpegPipe& encoder;
+  FfmpegPipe* encoder;
   std::uint64_t samplesLeft;
   Spent& spent;
   std::vector<double> block;
   std::vector<float> samples;
 };
 
-// The pictures: each frame drawn, then read back and handed on to ffmpeg
-// (render/frame_shipper.h) only once the sound up to the next frame is
-// mixed, so GL's threads finish the picture while this one mixes. The
-// frame's calls read the piece's state as they are made: what the sound's
-// steps change after them is not in the picture.
+// The pictures: each frame drawn into one of two framebuffers in turn,
+// and read into the ring of pixel buffers (render/frame_readback.h) only
+// once the next one is drawn, so GL's threads finish it while this one
+// mixes the sound and draws; the buffer is mapped and handed on to ffmpeg
+// (render/frame_shipper.h) a frame later still, so nothing waits for GL.
+// The frame's calls read the piece's state as they are made: what the
+// sound's steps change after them is not in the picture.
 class FilmPictures {
  public:
   FilmPictures(FrameReadback& frames, FrameShipper& shipper, FfmpegPipe& encoder, Spent& spent)
@@ -137,28 +142,62 @@ class FilmPictures {
     composeFrame(motionSteps);
     glFlush();
     spent.drawing += Spent::lap(t);
+    ++drawnFrames;
     drawn = true;
   }
 
-  // The frame drawn last, if it has not gone yet.
+  // Once a frame is drawn: the one before it into the ring, the one before
+  // that on to the shipper, and the other framebuffer made ready.
   void ship() {
     if (!drawn) return;
     drawn = false;
-    double t = steadySeconds();
-    unsigned char* slot = shipper.freeSlot();
-    if (slot == nullptr) ffmpegFailed("on the pictures", encoder.finish(), encoder);
-    spent.encoding += Spent::lap(t);
-    frames.readRgba(slot);
-    shipper.send();
-    spent.readback += Spent::lap(t);
+    while (readFrames + 1 < drawnFrames) readNext();
+    while (handedFrames + 1 < readFrames) handNext();
+    frames.drawInto(static_cast<int>(drawnFrames % FrameReadback::kFramebuffers));
+  }
+
+  // Every frame drawn, on to the shipper.
+  void flush() {
+    while (readFrames < drawnFrames) readNext();
+    while (handedFrames < readFrames) handNext();
   }
 
  private:
+  void readNext() {
+    double t = steadySeconds();
+    const unsigned long long frame = readFrames;
+    const int buffer = static_cast<int>(frame % FrameReadback::kBuffers);
+    // The buffer held the picture kBuffers frames back: free once the
+    // shipper has read it.
+    if (frame >= FrameReadback::kBuffers) {
+      if (!shipper.waitConverted(frame - FrameReadback::kBuffers + 1))
+        ffmpegFailed("on the pictures", encoder.finish(), encoder);
+      spent.encoding += Spent::lap(t);
+      frames.unmap(buffer);
+    }
+    frames.readInto(static_cast<int>(frame % FrameReadback::kFramebuffers), buffer);
+    ++readFrames;
+    spent.readback += Spent::lap(t);
+  }
+
+  void handNext() {
+    double t = steadySeconds();
+    const unsigned char* picture = frames.map(static_cast<int>(handedFrames % FrameReadback::kBuffers));
+    if (picture == nullptr) throw StartupError("arborvance: the GL cannot map the picture it read back\n");
+    shipper.send(picture);
+    ++handedFrames;
+    spent.readback += Spent::lap(t);
+  }
+
   FrameReadback& frames;
   FrameShipper& shipper;
   FfmpegPipe& encoder;
   Spent& spent;
   bool drawn = false;
+  // Frames drawn, read into the ring, and handed to the shipper.
+  unsigned long long drawnFrames = 0;
+  unsigned long long readFrames = 0;
+  unsigned long long handedFrames = 0;
 };
 
 // The piece's own start-up steps, as main takes them, less the window,
@@ -194,13 +233,25 @@ class FilmRender {
     const double seconds = file->schedule().length + options.tail;
     const FilmLength length = filmLength(seconds, options.fps, options.sampleRate, kPeriodFrames);
 
-    FfmpegPipe encoder(kFfmpeg, encodeArguments(options.width, options.height, options.fps, files.videoPart()), true);
+    // An image sequence is written by the pictures' encoder as it goes,
+    // with no sound of its own beside the WAV and nothing to put together.
+    const PictureFormat kind = files.sequence() ? PictureFormat::png
+                              : options.lossless ? PictureFormat::ffv1
+                                                 : PictureFormat::h264;
+    FfmpegPipe encoder(kFfmpeg,
+                       encodeArguments(options.width, options.height, options.fps,
+                                       files.sequence() ? files.framesPart() : files.videoPart(), kind),
+                       true);
     const Running encoding(running[0], encoder);
-    FfmpegPipe soundEncoder(kFfmpeg, soundArguments(options.sampleRate, files.audioPart()), true);
-    const Running soundEncoding(running[1], soundEncoder);
+    std::unique_ptr<FfmpegPipe> soundEncoder;
+    if (!files.sequence())
+      soundEncoder = std::make_unique<FfmpegPipe>(
+          kFfmpeg, soundArguments(options.sampleRate, files.audioPart(), options.lossless), true);
+    const Running soundEncoding(running[1], soundEncoder.get());
     Spent spent;
-    FilmSound sound(std::move(wav), files.sound(), soundEncoder, length.samples, spent);
-    FrameShipper shipper(options.width, options.height, encoder);
+    FilmSound sound(std::move(wav), files.sound(), soundEncoder.get(), length.samples, spent);
+    FrameShipper shipper(options.width, options.height, encoder,
+                         kind == PictureFormat::h264 ? FrameShipper::Colours::yuv420 : FrameShipper::Colours::rgb24);
     FilmPictures pictures(frames, shipper, encoder, spent);
     ProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
 
@@ -218,6 +269,7 @@ class FilmRender {
       pictures.draw(time.takeMotionSteps());
     }
     pictures.ship();
+    pictures.flush();
     bar.update({length.frames, length.frames, static_cast<double>(length.frames) / options.fps, steadySeconds() - started});
 
     double t = steadySeconds();
@@ -228,12 +280,15 @@ class FilmRender {
     spent.colours = shipper.colourSeconds();
     const int encoded = encoder.finish();
     if (encoded != 0) ffmpegFailed("on the pictures", encoded, encoder);
-    const int soundEncoded = soundEncoder.finish();
-    if (soundEncoded != 0) ffmpegFailed("on the sound", soundEncoded, soundEncoder);
-    FfmpegPipe mux(kFfmpeg, muxArguments(files.videoPart(), files.audioPart(), files.filmPart(), files.container()), false);
-    const Running muxing(running[0], mux);
-    const int muxed = mux.finish();
-    if (muxed != 0) ffmpegFailed("putting the sound to the pictures", muxed, mux);
+    if (soundEncoder) {
+      const int soundEncoded = soundEncoder->finish();
+      if (soundEncoded != 0) ffmpegFailed("on the sound", soundEncoded, *soundEncoder);
+      FfmpegPipe mux(kFfmpeg, muxArguments(files.videoPart(), files.audioPart(), files.filmPart(), files.container()),
+                     false);
+      const Running muxing(running[0], mux);
+      const int muxed = mux.finish();
+      if (muxed != 0) ffmpegFailed("putting the sound to the pictures", muxed, mux);
+    }
     spent.encoding += Spent::lap(t);
     files.commit();
 
@@ -267,6 +322,9 @@ class FilmRender {
   // The ffmpeg that runs, for as long as its pipe lives.
   struct Running {
     Running(std::atomic<pid_t>& slot, const FfmpegPipe& ffmpeg) : slot(slot) { slot.store(ffmpeg.pid()); }
+    Running(std::atomic<pid_t>& slot, const FfmpegPipe* ffmpeg) : slot(slot) {
+      slot.store(ffmpeg != nullptr ? ffmpeg->pid() : -1);
+    }
     ~Running() { slot.store(-1); }
     std::atomic<pid_t>& slot;
   };
@@ -297,9 +355,12 @@ class FilmRender {
 int renderFilm(const Options& options) {
   // ffmpeg ending early must show as a failed write, not end the render.
   signal(SIGPIPE, SIG_IGN);
-  FilmFiles files(options.render, static_cast<long>(getpid()));
-  FilmRender render(options, files);
-  addShutdownStep([&render] { render.abandon(); });
+  // The way out runs its steps after this returns, as main ends: the step
+  // keeps what it touches alive until then.
+  const auto files = std::make_shared<FilmFiles>(options.render, static_cast<long>(getpid()), options.lossless);
+  const auto shared = std::make_shared<FilmRender>(options, *files);
+  FilmRender& render = *shared;
+  addShutdownStep([shared, files] { shared->abandon(); });
   try {
     render.run();
   } catch (const StartupError& error) {

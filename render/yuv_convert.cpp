@@ -24,12 +24,16 @@ std::size_t yuv420Bytes(int width, int height) {
 }
 
 void rgbaToYuv420(const unsigned char* rgba, int width, int height, unsigned char* yuv) {
+  rgbaToYuv420Rows(rgba, width, height, yuv, 0, height);
+}
+
+void rgbaToYuv420Rows(const unsigned char* rgba, int width, int height, unsigned char* yuv, int first, int last) {
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   const int chromaWidth = width / 2;
   unsigned char* lumaPlane = yuv;
   unsigned char* blue = yuv + static_cast<std::size_t>(width) * height;
   unsigned char* red = blue + static_cast<std::size_t>(chromaWidth) * (height / 2);
-  for (int row = 0; row < height; row += 2) {
+  for (int row = first; row < last; row += 2) {
     // The film's rows row and row + 1, from the top: GL's from the bottom.
     const unsigned char* upper = rgba + static_cast<std::size_t>(height - 1 - row) * stride;
     const unsigned char* lower = upper - stride;
@@ -50,6 +54,25 @@ void rgbaToYuv420(const unsigned char* rgba, int width, int height, unsigned cha
       const std::int32_t bl = a[2] + a[6] + b[2] + b[6];
       blueRow[x] = static_cast<unsigned char>((kBlueR * r + kBlueG * g + kBlueB * bl + (1 << 17) + (128 << 18)) >> 18);
       redRow[x] = static_cast<unsigned char>((kRedR * r + kRedG * g + kRedB * bl + (1 << 17) + (128 << 18)) >> 18);
+    }
+  }
+}
+
+std::size_t rgb24Bytes(int width, int height) { return static_cast<std::size_t>(width) * height * 3; }
+
+void rgbaToRgb24(const unsigned char* rgba, int width, int height, unsigned char* rgb) {
+  rgbaToRgb24Rows(rgba, width, height, rgb, 0, height);
+}
+
+void rgbaToRgb24Rows(const unsigned char* rgba, int width, int height, unsigned char* rgb, int first, int last) {
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  for (int row = first; row < last; ++row) {
+    const unsigned char* from = rgba + static_cast<std::size_t>(height - 1 - row) * stride;
+    unsigned char* to = rgb + static_cast<std::size_t>(row) * width * 3;
+    for (int x = 0; x < width; ++x) {
+      to[3 * x] = from[4 * x];
+      to[3 * x + 1] = from[4 * x + 1];
+      to[3 * x + 2] = from[4 * x + 2];
     }
   }
 }

@@ -13,3 +13,12 @@
 // Bytes of a frame of an even width and height.
 std::size_t yuv420Bytes(int width, int height);
 void rgbaToYuv420(const unsigned char* rgba, int width, int height, unsigned char* yuv);
+// The same for the film's rows from `first` to before `last`, both even:
+// bands of one picture, converted apart, give the bytes of the whole.
+void rgbaToYuv420Rows(const unsigned char* rgba, int width, int height, unsigned char* yuv, int first, int last);
+
+// The picture as it is for a lossless film or a PNG: its RGB bytes, three
+// a pixel, rows from the top down; the alpha GL kept is left out.
+std::size_t rgb24Bytes(int width, int height);
+void rgbaToRgb24(const unsigned char* rgba, int width, int height, unsigned char* rgb);
+void rgbaToRgb24Rows(const unsigned char* rgba, int width, int height, unsigned char* rgb, int first, int last);

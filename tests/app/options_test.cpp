@@ -100,6 +100,16 @@ TEST(Options, EachOptionSetsItsField) {
   EXPECT_EQ(p.options.tail, 2.5);
   EXPECT_EQ(p.options.seed, 0u);
   EXPECT_EQ(p.options.sampleRate, 48000u);
+  EXPECT_FALSE(p.options.lossless);
+
+  p = parse({"--render", "film.MKV", "--midi-file", "a.mid", "--lossless"});
+  ASSERT_EQ(p.status, -1) << p.err;
+  EXPECT_TRUE(p.options.lossless);
+  p = parse({"--lossless", "--render", "shots/%05d.png", "--midi-file", "a.mid"});
+  EXPECT_EQ(p.status, 2) << "PNGs are lossless already; --lossless is a Matroska film's";
+  p = parse({"--render", "shots/%05d.png", "--midi-file", "a.mid"});
+  ASSERT_EQ(p.status, -1) << p.err;
+  EXPECT_EQ(p.options.render, "shots/%05d.png");
 }
 
 TEST(Options, TheMidiOptionWinsOverTheEnvironment) {
@@ -124,7 +134,7 @@ TEST(Options, HelpAndVersionEndWithStatusZero) {
   for (const char* option : {"--list", "--midi", "--channel", "--audio-device", "--wait-for-midi",
                              "--max-fps", "--fullscreen", "--record", "--midi-file", "--loop", "--replant",
                              "--version", "--record-midi", "--seed", "--render", "--size", "--fps", "--tail",
-                             "--sample-rate", "--hold-screen", "--audio-api"})
+                             "--sample-rate", "--hold-screen", "--audio-api", "--lossless"})
     EXPECT_NE(p.out.find(option), std::string::npos) << option;
   EXPECT_EQ(p.err, "");
   p = parse({"--version"});
@@ -173,6 +183,8 @@ TEST(Options, BadCommandLinesGiveTheirLineAndTheWayOn) {
       {"--midi-file", "a.mid", "--size", "1000x750"},
       {"--midi-file", "a.mid", "--fps", "60"},
       {"--midi-file", "a.mid", "--tail", "1"},
+      {"--midi-file", "a.mid", "--lossless"},
+      {"--render", "f.mp4", "--midi-file", "a.mid", "--lossless"},
   };
   for (const auto& args : bad) {
     std::string line;

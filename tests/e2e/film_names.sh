@@ -58,7 +58,7 @@ a FIFO as the film|^arborvance: cannot write the film $out/fifo.mp4: $out/fifo.m
 a link as the film|is a symbolic link, not a file$|--render $out/link.mp4 ${small[*]}
 a folder as the film|is a folder, not a file$|--render $out/folder.mkv ${small[*]}
 a FIFO as the film's sound|$out/beside.wav is a FIFO, not a file$|--render $out/beside.mov ${small[*]}
-no container|^arborvance: cannot write the film $out/film.WAV: its name must end in .mp4, .mov or .mkv$|--render $out/film.WAV ${small[*]}
+no container|^arborvance: cannot write the film $out/film.WAV: its name must end in .mp4, .mov, .mkv or .png$|--render $out/film.WAV ${small[*]}
 a FIFO as the recording|^arborvance: cannot write the recording $out/take.wav: it is a FIFO, not a file$|--record $out/take.wav
 a link as the recording|^arborvance: cannot write the recording $out/link.wav: it is a symbolic link, not a file$|--record $out/link.wav
 a FIFO as the MIDI take|^arborvance: cannot write the MIDI take $out/take.mid: it is a FIFO, not a file$|--record-midi $out/take.mid

@@ -52,6 +52,24 @@ TEST(FfmpegPipe, EveryFileIsNamedAsAFileAndTheFilmIsH264WithAac) {
   EXPECT_TRUE(has(muxArguments("v.mp4", "s.m4a", "film.mov", "mov"), "-f", "mov"));
 }
 
+TEST(FfmpegPipe, LosslessPicturesAndSoundAreTheRgbAndTheFloatsAsTheyAre) {
+  const std::vector<std::string> ffv1 = encodeArguments(64, 48, 25, "v.mkv", PictureFormat::ffv1);
+  EXPECT_TRUE(has(ffv1, "-pix_fmt", "rgb24"));
+  EXPECT_TRUE(has(ffv1, "-c:v", "ffv1"));
+  EXPECT_TRUE(has(ffv1, "-f", "matroska"));
+  EXPECT_TRUE(has(ffv1, "-video_size", "64x48"));
+  EXPECT_EQ(ffv1.back(), "file:v.mkv");
+  const std::vector<std::string> png = encodeArguments(64, 48, 25, "d/%05d.png", PictureFormat::png);
+  EXPECT_EQ(std::count(png.begin(), png.end(), "rgb24"), 2) << "what comes in goes out";
+  EXPECT_TRUE(has(png, "-c:v", "png"));
+  EXPECT_TRUE(has(png, "-f", "image2"));
+  EXPECT_EQ(png.back(), "file:d/%05d.png");
+  for (const auto* args : {&ffv1, &png}) EXPECT_EQ(std::count(args->begin(), args->end(), "-threads"), 1);
+  const std::vector<std::string> sound = soundArguments(44100, "s.mka", true);
+  EXPECT_TRUE(has(sound, "-c:a", "pcm_f32le"));
+  EXPECT_TRUE(has(sound, "-f", "matroska"));
+}
+
 TEST(FfmpegPipe, TheFeedReachesTheProgramWhole) {
   const std::string out = ::testing::TempDir() + "ffmpeg_pipe_feed_" + std::to_string(getpid());
   FfmpegPipe child("sh", {"-c", "cat > \"$0\"", out}, true);

@@ -28,6 +28,9 @@ TEST(FilmFiles, TheSoundLiesBesideTheFilm) {
       {"take", "take.wav"},             {"a.b/take", "a.b/take.wav"},
       {"film.final.mov", "film.final.wav"}, {"/tmp/.mp4", "/tmp/.mp4.wav"},
       {"song.wav", "song.wav"},
+      // An image sequence's sound lies beside its folder.
+      {"out/%05d.png", "out.wav"},      {"/tmp/a/shot_%d.PNG", "/tmp/a.wav"},
+      {"out//%05d.png", "out.wav"},
   };
   for (const auto& c : cases) EXPECT_EQ(soundFileFor(c.first), c.second) << c.first;
 }
@@ -95,6 +98,7 @@ TEST(FilmFiles, TheContainerFollowsTheExtensionWhateverItsCase) {
       {"song.mp4", "mp4"}, {"song.MP4", "mp4"}, {"a/film.MOV", "mov"}, {"film.mov", "mov"},
       {"film.mkv", "matroska"}, {"film.Mkv", "matroska"}, {"film.WAV", ""}, {"film.wav", ""},
       {"film.avi", ""}, {"take", ""}, {"/tmp/.mp4", ""}, {"out.mp4/film", ""},
+      {"out/%05d.png", "image2"}, {"out/%05d.PNG", "image2"},
   };
   for (const auto& c : cases) EXPECT_EQ(filmContainer(c.first), c.second) << c.first;
 }
@@ -113,7 +117,7 @@ TEST_F(FilmFilesTest, ANameThatIsNoFilmOrNoFileIsRefusedBeforeAnythingIsMade) {
       {"link.mp4", "link.mp4 is a symbolic link, not a file"},
       {"folder.mkv", "folder.mkv is a folder, not a file"},
       {"sound.mov", "sound.wav is a FIFO, not a file"},
-      {"film.WAV", "its name must end in .mp4, .mov or .mkv"},
+      {"film.WAV", "its name must end in .mp4, .mov, .mkv or .png"},
   };
   for (const auto& c : cases) {
     FilmFiles files(dir + "/" + c.film, 3);
@@ -157,6 +161,83 @@ TEST_F(FilmFilesTest, EveryPartOfTheSoundIsNamedOrRemoved) {
   touch(recordingPartName(files.soundPart(), 2));
   files.removeParts();
   EXPECT_FALSE(exists(recordingPartName(files.soundPart(), 2)));
+}
+
+// An image sequence: its frames in a hidden folder beside the one named,
+// which takes that name, empty or absent, only at the end.
+TEST_F(FilmFilesTest, ASequenceIsAHiddenFolderNamedAtTheEnd) {
+  for (const bool made : {false, true}) {
+    const std::string folder = dir + "/shots";
+    if (made) {
+      ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    FilmFiles files(folder + "/%05d.png", 9);
+    EXPECT_TRUE(files.sequence());
+    EXPECT_EQ(files.sound(), dir + "/shots.wav");
+    EXPECT_EQ(files.framesPart(), dir + "/.shots.part9/%05d.png");
+    files.claim();
+    touch(dir + "/.shots.part9/00001.png");
+    touch(files.soundPart());
+    EXPECT_FALSE(exists(folder + "/00001.png"));
+    files.commit();
+    EXPECT_TRUE(exists(folder + "/00001.png")) << made;
+    EXPECT_TRUE(exists(dir + "/shots.wav"));
+    EXPECT_FALSE(exists(dir + "/.shots.part9"));
+    std::remove((folder + "/00001.png").c_str());
+    rmdir(folder.c_str());
+    std::remove((dir + "/shots.wav").c_str());
+  }
+  FilmFiles files(dir + "/100%/f%d.png", 2);
+  EXPECT_EQ(files.framesPart(), dir + "/.100%%.part2/f%d.png") << "ffmpeg reads %% as one %";
+  files.claim();
+  touch(dir + "/.100%.part2/f1.png");
+  touch(files.soundPart());
+  files.removeParts();
+  EXPECT_FALSE(exists(dir + "/.100%.part2"));
+  EXPECT_FALSE(exists(files.soundPart()));
+}
+
+TEST_F(FilmFilesTest, ASequenceGoesOnlyIntoAFolderOfItsOwnUnderNamesWithOneNumber) {
+  const std::string full = dir + "/full";
+  ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+  touch(full + "/00001.png");
+  touch(dir + "/file");
+  const struct {
+    std::string film, words;
+  } cases[] = {
+      {"full/%05d.png", "full holds files already: the frames go into a folder of their own"},
+      {"file/%05d.png", "file is a file, not a folder"},
+      {"s/frame.png", "the frames' name must hold one frame number, %d or %05d, and no other %"},
+      {"s/%d_%d.png", "one frame number"},
+      {"s/%5d.png", "one frame number"},
+      {"s/%s.png", "one frame number"},
+      {"s/%010d.png", "one frame number"},
+      {"./%05d.png", "a sequence's frames go into a folder of their own, as in DIR/%05d.png"},
+  };
+  for (const auto& c : cases) {
+    FilmFiles files(dir + "/" + c.film, 4);
+    try {
+      files.claim();
+      ADD_FAILURE() << c.film << " was claimed";
+      files.removeParts();
+    } catch (const StartupError& error) {
+      EXPECT_EQ(error.status(), 1);
+      EXPECT_NE(error.text().find(c.words), std::string::npos) << error.text();
+    }
+  }
+  for (const char* hidden : {"/.full.part4", "/.file.part4", "/.s.part4"}) EXPECT_FALSE(exists(dir + hidden)) << hidden;
+  // A folder filled while the render ran is not replaced.
+  FilmFiles files(dir + "/later/%05d.png", 8);
+  files.claim();
+  ASSERT_EQ(mkdir((dir + "/later").c_str(), 0755), 0);
+  touch(dir + "/later/mine");
+  EXPECT_THROW(files.commit(), StartupError);
+  EXPECT_TRUE(exists(dir + "/later/mine"));
+  EXPECT_FALSE(exists(dir + "/later.wav"));
+  files.removeParts();
+  EXPECT_FALSE(exists(dir + "/.later.part8"));
+  for (const char* made : {"/full/00001.png", "/file", "/later/mine"}) std::remove((dir + made).c_str());
+  for (const char* made : {"/full", "/later"}) rmdir((dir + made).c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,6 +44,39 @@ TEST(FrameShipper, EveryFrameGoesOnceAndInOrder) {
     std::memset(rgba.data(), 2 * i + 20, rgba.size());
     rgbaToYuv420(rgba.data(), w, h, expected.data());
     EXPECT_TRUE(frame == expected) << "frame " << i;
+  }
+  EXPECT_EQ(std::fgetc(f), EOF);
+  std::fclose(f);
+  std::remove(out.c_str());
+}
+
+// Pictures handed where they lie, three places used in turn as the
+// render's ring of pixel buffers is: each reused only once converted.
+TEST(FrameShipper, PicturesHandedInPlaceGoOutInOrderOnceEach) {
+  const std::string out = ::testing::TempDir() + "shipper_in_place_" + std::to_string(getpid());
+  const int w = 64, h = 32, frames = 10;
+  std::vector<unsigned char> ring[3];
+  for (std::vector<unsigned char>& place : ring) place.resize(static_cast<std::size_t>(w) * h * 4);
+  {
+    FfmpegPipe pipe("sh", {"-c", "sleep 0.2; cat > \"$0\"", out}, true);
+    FrameShipper shipper(w, h, pipe, FrameShipper::Colours::rgb24);
+    for (int f = 0; f < frames; ++f) {
+      if (f >= 3) {
+        ASSERT_TRUE(shipper.waitConverted(f - 2));
+      }
+      std::memset(ring[f % 3].data(), 3 * f + 1, ring[f % 3].size());
+      shipper.send(ring[f % 3].data());
+    }
+    EXPECT_TRUE(shipper.finish());
+    EXPECT_TRUE(shipper.waitConverted(frames));
+    EXPECT_EQ(pipe.finish(), 0);
+  }
+  std::FILE* f = std::fopen(out.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<unsigned char> frame(rgb24Bytes(w, h));
+  for (int i = 0; i < frames; ++i) {
+    ASSERT_EQ(std::fread(frame.data(), 1, frame.size(), f), frame.size()) << "frame " << i;
+    EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [i](unsigned char c) { return c == 3 * i + 1; })) << i;
   }
   EXPECT_EQ(std::fgetc(f), EOF);
   std::fclose(f);

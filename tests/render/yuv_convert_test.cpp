@@ -68,4 +68,35 @@ TEST(YuvConvert, RowsComeUprightAndChromaAveragesItsFourPixels) {
   EXPECT_EQ(red[3], 128);
 }
 
+TEST(YuvConvert, TheRgbComesUprightAsItIsWithoutAlpha) {
+  const int w = 3, h = 2;
+  std::vector<unsigned char> rgba(w * h * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<unsigned char>(i * 11 + 1);
+  std::vector<unsigned char> rgb(rgb24Bytes(w, h));
+  rgbaToRgb24(rgba.data(), w, h, rgb.data());
+  ASSERT_EQ(rgb.size(), 18u);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(rgb[(y * w + x) * 3 + c], rgba[((h - 1 - y) * w + x) * 4 + c]) << x << "," << y << "," << c;
+}
+
+TEST(YuvConvert, BandsOfRowsGiveTheBytesOfTheWhole) {
+  const int w = 6, h = 10;
+  std::vector<unsigned char> rgba(w * h * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<unsigned char>(i * 37 + 5);
+  std::vector<unsigned char> yuv(yuv420Bytes(w, h)), rgb(rgb24Bytes(w, h));
+  rgbaToYuv420(rgba.data(), w, h, yuv.data());
+  rgbaToRgb24(rgba.data(), w, h, rgb.data());
+  for (const std::vector<int>& cuts : {std::vector<int>{0, 2, 10}, {0, 4, 6, 10}, {0, 2, 4, 6, 8, 10}}) {
+    std::vector<unsigned char> yuvBands(yuv.size()), rgbBands(rgb.size());
+    for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+      rgbaToYuv420Rows(rgba.data(), w, h, yuvBands.data(), cuts[c], cuts[c + 1]);
+      rgbaToRgb24Rows(rgba.data(), w, h, rgbBands.data(), cuts[c], cuts[c + 1]);
+    }
+    EXPECT_TRUE(yuvBands == yuv) << cuts.size() - 1 << " bands";
+    EXPECT_TRUE(rgbBands == rgb) << cuts.size() - 1 << " bands";
+  }
+}
+
 }  // namespace
