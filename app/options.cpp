@@ -261,7 +261,7 @@ int parseOptions(int argc, const char* const* argv, const char* midiFromEnvironm
 
   if (options.lossless && filmContainer(options.render) != "matroska") {
     err << "arborvance: --lossless: a lossless film is a Matroska file, --render FILM.mkv, not " << options.render
-        << '\n' << app.help();
+        << "\narborvance: arborvance --help lists every option\n";
     return 2;
   }
   readChannel(channel, options.channel);
