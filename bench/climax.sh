@@ -3,14 +3,15 @@
 # the "g" key, its leaves at full size with "h", the eye where the camera's
 # glides leave it) in the 1000 x 750 window and with --fullscreen, each paced
 # (the timer at 60 frames per second, as on Xvfb's software GL) and with
-# --max-fps 0, and the empty scene in the window, paced. Each case is one run
+# --max-fps 0, and the empty scene in the window and full screen, paced. Each case is one run
 # of the piece under a private JACK server and Xvfb, measured over 5 s as
 # bench/pacing_measure.sh says: frames counted at the buffer swap, CPU time
 # the process's own from /proc, llvmpipe on every core (no thread-count
 # setting). Prints frames per second, cores busy and CPU time per frame.
 #
 #   bench/climax.sh BUILD_DIR [CASE...]   (cases: window window_unpaced
-#                                          full full_unpaced empty; all)
+#                                          full full_unpaced empty
+#                                          empty_full; all)
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 E2E_SCREEN=1920x1080x24
@@ -19,7 +20,7 @@ E2E_SCREEN=1920x1080x24
 build="$(cd "${1:?usage: $0 BUILD_DIR [CASE...]}" && pwd)"
 shift
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(window window_unpaced full full_unpaced empty)
+[ ${#cases[@]} -gt 0 ] || cases=(window window_unpaced full full_unpaced empty empty_full)
 pacing_seconds=${ARBOR_PACING_SECONDS:-5}
 
 E2E_PIECE="$build/arborvance" E2E_SOUNDS="$build/stage/sounds"
@@ -52,13 +53,13 @@ grow_forest() {
 }
 
 declare -A args=([window]="" [window_unpaced]="--max-fps 0" [full]="--fullscreen"
-  [full_unpaced]="--fullscreen --max-fps 0" [empty]="")
+  [full_unpaced]="--fullscreen --max-fps 0" [empty]="" [empty_full]="--fullscreen")
 declare -A label=([window]="1000 x 750, paced" [window_unpaced]="1000 x 750, --max-fps 0"
   [full]="--fullscreen 1920 x 1080, paced" [full_unpaced]="--fullscreen 1920 x 1080, --max-fps 0"
-  [empty]="empty scene, 1000 x 750, paced")
+  [empty]="empty scene, 1000 x 750, paced" [empty_full]="empty scene, --fullscreen, paced")
 for c in "${cases[@]}"; do
   [ -n "${label[$c]:-}" ] || e2e_fail "no case $c"
-  if [ "$c" = empty ]; then pacing_prepare=""; else pacing_prepare=grow_forest; fi
+  case $c in empty*) pacing_prepare="" ;; *) pacing_prepare=grow_forest ;; esac
   # shellcheck disable=SC2086
   pacing_measure "$c" ${args[$c]}
   read -r fps cores ms <"$E2E_WORK/$c.figures"

@@ -12,7 +12,7 @@ const Mat4 kSegmentStand = rotation(kSegmentTurn, 1, 0, 0);
 
 void BatchSink::segment(double height, const char* /*failure*/) {
   if (bark_ == nullptr) return;
-  addSegment(*bark_, stack_.top() * kSegmentDrop * kSegmentStand, static_cast<float>(height));
+  bark_->push_back({stack_.top() * kSegmentDrop * kSegmentStand, static_cast<float>(height)});
 }
 
 void BatchSink::leaf(Leaf& leaf, float g) {

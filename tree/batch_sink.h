@@ -16,7 +16,7 @@ class BatchSink {
   // Ready for one walk from the tree's own frame. A null bark takes no
   // segments, for a tree whose bark is kept; swingSteps is how far each leaf
   // drawn swings on (Leaf::moveInto).
-  void begin(Batch* bark, Batch& leaves, int swingSteps) {
+  void begin(std::vector<BarkSegment>* bark, Batch& leaves, int swingSteps) {
     stack_.reset();
     bark_ = bark;
     leaves_ = &leaves;
@@ -29,15 +29,16 @@ class BatchSink {
   void scale(float s) { stack_.scale(s, s, s); }
   // Degrees about the axis (x, y, z).
   void rotate(float angle, float x, float y, float z) { stack_.rotate(angle, x, y, z); }
-  // The segment's triangles in the bark, placed as ImmediateSink places its
-  // cylinder. Nothing here can fail, so the failure line goes unused.
+  // The segment in the bark, placed as ImmediateSink places its cylinder;
+  // its triangles are made from there (addBark). Nothing here can fail, so
+  // the failure line goes unused.
   void segment(double height, const char* failure);
   // The leaf's triangles, for growth fraction g, in the leaf batch.
   void leaf(Leaf& leaf, float g);
 
  private:
   MatrixStack stack_;
-  Batch* bark_ = nullptr;
+  std::vector<BarkSegment>* bark_ = nullptr;
   Batch* leaves_ = nullptr;
   int swingSteps_ = 1;
 };

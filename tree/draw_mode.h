@@ -13,3 +13,9 @@ void setDrawMode(DrawMode mode);
 // The mode a value of ARBORVANCE_DRAW asks for; null or anything other than
 // "immediate" gives the batched drawing.
 DrawMode drawModeFrom(const char* value);
+
+// Whether the batched drawing draws a segment seen from the side as its
+// outline strip (tree/tree_batch.h) rather than its whole tube: yes unless
+// ARBORVANCE_BARK=tubes. Window thread. Read from the environment on first use.
+bool barkOutlines();
+void setBarkOutlines(bool outlines);

@@ -90,8 +90,12 @@ class Tree {
   std::atomic<float> currGrowth;
 
   // Built by the walk of a batched draw. A done tree's bark is built once
-  // for its depth and then kept, in buffer objects where GL has them; those
-  // go with the GL context, as the piece keeps its trees for the whole run.
+  // for its depth and the eye's place and then kept, in buffer objects where
+  // GL has them; those go with the GL context, as the piece keeps its trees
+  // for the whole run.
+  // The walk's segments, kept with the bark for a done tree: its outlines
+  // are made again from them when the eye moves.
+  std::vector<BarkSegment> barkSegments;
   Batch bark;
   Batch leafTriangles;
   KeptBark keptBark;
