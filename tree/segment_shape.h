@@ -19,6 +19,9 @@ constexpr float kBarkColour[4] = {0.3f, 0.2f, 0.0f, 1.0f};
 // eye sees its axis at more than this sine of an angle from end on, the
 // whole tube nearer end on.
 constexpr double kOutlineLeastSine = 0.5;
+// ... and where its radius covers at most this many pixels: a wider tube
+// shows where its faces lie in depth, as leaves meet it.
+constexpr double kOutlineMostPixels = 1.5;
 // An outline strip's rings are drawn where they reach past its ends by
 // more than this part of a pixel.
 constexpr double kRingLeastPixels = 0.25;

@@ -81,17 +81,20 @@ void addSegmentOutline(Batch& batch, const Mat4& at, float height, const BarkVie
   // times the distance to the eye times the sine of the angle between them.
   const double across[3] = {axis[1] * toEye[2] - axis[2] * toEye[1], axis[2] * toEye[0] - axis[0] * toEye[2],
                             axis[0] * toEye[1] - axis[1] * toEye[0]};
-  // Seen within this angle of its axis a tube's rings show beside its sides.
-  if (!(std::sqrt(dot(across, across)) > kOutlineLeastSine * axisLength * eyeDistance)) {
-    addSegment(batch, at, height);
-    return;
-  }
   // The rim's vertices about the base, as the tube has them.
   double rim[kSegmentSlices][3];
   for (int i = 0; i < kSegmentSlices; ++i) {
     float p[3];
     at.apply(kSegmentRadius * kSliceTable.sin[i], kSegmentRadius * kSliceTable.cos[i], 0, p);
     for (int k = 0; k < 3; ++k) rim[i][k] = static_cast<double>(p[k]) - base[k];
+  }
+  const double radius = std::sqrt(dot(rim[0], rim[0]));
+  // Seen within this angle of its axis a tube's rings show beside its
+  // sides; seen this wide, its faces' depth shows where leaves meet it.
+  if (!(std::sqrt(dot(across, across)) > kOutlineLeastSine * axisLength * eyeDistance) ||
+      radius * view.pixelsAtUnitDistance > kOutlineMostPixels * eyeDistance) {
+    addSegment(batch, at, height);
+    return;
   }
   // The outline edges are the rim vertices farthest to either side; the
   // edge nearest the eye between them keeps the strip's depth near the
@@ -115,7 +118,6 @@ void addSegmentOutline(Batch& batch, const Mat4& at, float height, const BarkVie
   // past the strip's end by the radius times the cosine of the angle: where
   // that comes to a sizeable part of a pixel, the rings' halves are drawn
   // too, so that a joint keeps its corner and a tip its round end.
-  const double radius = std::sqrt(dot(rim[0], rim[0]));
   const double cosine = std::fabs(dot(axis, toEye)) / (axisLength * eyeDistance);
   const bool rings = radius * cosine * view.pixelsAtUnitDistance > kRingLeastPixels * eyeDistance;
   if (!rings) {

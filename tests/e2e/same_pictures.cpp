@@ -60,13 +60,16 @@ constexpr const char* kScreen = "1920x1080x24";
 int kWidth = kWindowWidth;
 int kHeight = kWindowHeight;
 constexpr int kFramesPerState = 3;
-// A pixel differs when one of its channels is off by more than this.
-constexpr int kLevels = 4;
+// A pixel differs when one of its channels is off by more than this: 1 %.
+constexpr int kLevels = 2;
 // Pixels this close to a step in the literal picture lie along an edge,
 // where a triangle's rim may fall on the next pixel over.
 constexpr int kEdgeReach = 2;
 constexpr int kEdgeStep = 24;
 constexpr double kMostAlongEdges = 0.005;  // of the window
+// A branch lost or moved leaves bark in one picture with no bark within a
+// pixel in the other: a patch of more pixels than this is one.
+constexpr long kMostLoneBark = 8;
 
 struct State {
   const char* name;
@@ -83,6 +86,10 @@ const State kStates[] = {{"empty", false}, {"growing", false}, {"one_finished", 
 
 // Sky and snow are blue or grey; bark and leaves have more red than blue.
 bool treeColour(const unsigned char* p) { return p[0] > p[2] + 10; }
+// The bark is drawn in one flat colour, (0.3, 0.2, 0), over nothing blended.
+bool barkColour(const unsigned char* p) {
+  return std::abs(p[0] - 76) <= 2 && std::abs(p[1] - 51) <= 2 && p[2] <= 2;
+}
 
 using Picture = std::vector<unsigned char>;  // RGB rows, bottom row first
 
@@ -297,10 +304,60 @@ std::vector<bool> nearEdges(const Picture& px) {
   return near;
 }
 
+// Pixels of bark in `a` with no bark within a pixel in `b`: the most of
+// them in one patch, its pixels side by side or corner to corner.
+long largestLoneBark(const Picture& a, const Picture& b) {
+  const size_t n = static_cast<size_t>(kWidth) * kHeight;
+  std::vector<bool> lone(n, false);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t p = static_cast<size_t>(y) * kWidth + x;
+      if (!barkColour(&a[p * 3])) continue;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          near = nx >= 0 && nx < kWidth && ny >= 0 && ny < kHeight &&
+                 barkColour(&b[(static_cast<size_t>(ny) * kWidth + nx) * 3]);
+        }
+      lone[p] = !near;
+    }
+  long largest = 0;
+  std::vector<size_t> pending;
+  for (size_t start = 0; start < n; ++start) {
+    if (!lone[start]) continue;
+    long size = 0;
+    lone[start] = false;
+    pending.assign(1, start);
+    while (!pending.empty()) {
+      const size_t p = pending.back();
+      pending.pop_back();
+      ++size;
+      const int x = static_cast<int>(p % kWidth), y = static_cast<int>(p / kWidth);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || nx >= kWidth || ny < 0 || ny >= kHeight) continue;
+          const size_t q = static_cast<size_t>(ny) * kWidth + nx;
+          if (lone[q]) {
+            lone[q] = false;
+            pending.push_back(q);
+          }
+        }
+    }
+    largest = std::max(largest, size);
+  }
+  return largest;
+}
+
 // What the rule finds between a reference picture and another.
 struct Verdict {
   long drawn = 0;  // pixels of the reference that are not the clear colour
   long differ = 0, offEdge = 0, hill = 0;
+  // Off an edge, bark in one picture and a leaf in the other: where a leaf
+  // touches the bark, the order of the two within the bark's thickness.
+  long barkByLeaf = 0;
+  long loneBark = 0;  // the largest patch of bark with none near it in the other
   int maxDiff = 0;
   bool good = false;
 };
@@ -316,32 +373,40 @@ Verdict judge(const Picture& reference, const Picture& other, bool hillEdgeOn) {
     if (d <= kLevels) continue;
     ++v.differ;
     if (edge[p]) continue;
-    if (hillEdgeOn && !treeColour(&reference[p * 3]) && !treeColour(&other[p * 3])) {
+    const unsigned char *r = &reference[p * 3], *o = &other[p * 3];
+    if (hillEdgeOn && !treeColour(r) && !treeColour(o)) {
       ++v.hill;
+    } else if ((barkColour(r) && treeColour(o) && !barkColour(o)) ||
+               (barkColour(o) && treeColour(r) && !barkColour(r))) {
+      ++v.barkByLeaf;
     } else {
       ++v.offEdge;
     }
   }
-  v.good = v.offEdge == 0 && v.differ < kMostAlongEdges * window;
+  v.loneBark = std::max(largestLoneBark(reference, other), largestLoneBark(other, reference));
+  v.good = v.offEdge == 0 && v.differ < kMostAlongEdges * window && v.loneBark <= kMostLoneBark;
   return v;
 }
 
 void printHeader() {
-  std::printf("%-24s %9s %9s %9s %8s %8s %9s %8s\n", "state", "scene", "differ", "of window", "off edge",
-              "hill", "max diff", "verdict");
+  std::printf("%-24s %9s %9s %9s %8s %8s %9s %9s %9s %8s\n", "state", "scene", "differ", "of window",
+              "off edge", "hill", "bark/leaf", "lone bark", "max diff", "verdict");
 }
 
 void printVerdict(const std::string& state, const Verdict& v) {
   const double window = static_cast<double>(kWidth) * kHeight;
-  std::printf("%-24s %9ld %9ld %8.3f%% %8ld %8ld %9d %8s\n", state.c_str(), v.drawn, v.differ,
-              100.0 * v.differ / window, v.offEdge, v.hill, v.maxDiff, v.good ? "same" : "DIFFERS");
+  std::printf("%-24s %9ld %9ld %8.3f%% %8ld %8ld %9ld %9ld %9d %8s\n", state.c_str(), v.drawn, v.differ,
+              100.0 * v.differ / window, v.offEdge, v.hill, v.barkByLeaf, v.loneBark, v.maxDiff,
+              v.good ? "same" : "DIFFERS");
 }
 
 void printRule() {
   std::printf("a pixel differs when a channel is off by more than %d levels; it must lie within %d "
-              "pixels of an edge (or, seen from the side, on the hill: sky or snow both ways), and "
-              "all that differ must stay under %.1f%% of the window\n",
-              kLevels, kEdgeReach, 100 * kMostAlongEdges);
+              "pixels of an edge (or, seen from the side, on the hill: sky or snow both ways; or be "
+              "bark one way and a leaf the other), all that differ must stay under %.1f%% of the "
+              "window, and no patch of more than %ld pixels of bark may have no bark within a pixel "
+              "in the other picture\n",
+              kLevels, kEdgeReach, 100 * kMostAlongEdges, kMostLoneBark);
 }
 
 // Draws the states the two ways into DIR/NAME of each.
