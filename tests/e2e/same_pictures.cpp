@@ -6,7 +6,11 @@
 //   same_pictures DIR             batched against literal (ARBORVANCE_DRAW=
 //                                 immediate), both in the piece's window on
 //                                 a private 1920 x 1080 Xvfb, at the
-//                                 window's size and full screen
+//                                 window's size and full screen, and full
+//                                 screen on a 2520 x 1080 one (21:9); and
+//                                 seen from the glide in the wide pictures,
+//                                 the sky clouded out to their sides both
+//                                 ways
 //   same_pictures --offscreen DIR the window's batched pictures against the
 //                                 offline render's, drawn with no display
 //                                 into its framebuffer (render/), for the
@@ -16,7 +20,7 @@
 //                                 empty scene
 //   same_pictures --render DIR WIDTH HEIGHT   draws one way, the way the
 //                                 environment says, in the window (1000 750)
-//                                 or full screen (1920 1080)
+//                                 or full screen (1920 1080, 2520 1080)
 //   same_pictures --render-offscreen DIR   draws the render's way
 #include <GL/freeglut.h>
 #include <sys/wait.h>
@@ -54,7 +58,9 @@ struct Size {
   int width, height;
   const char* name;
 };
-const Size kSizes[] = {{kWindowWidth, kWindowHeight, "1000x750"}, {1920, 1080, "1920x1080"}};
+// The window, and full screen at 16:9 and at 21:9, each on a screen of its size.
+const Size kSizes[] = {{kWindowWidth, kWindowHeight, "1000x750"}, {1920, 1080, "1920x1080"},
+                       {2520, 1080, "2520x1080"}};
 constexpr const char* kScreen = "1920x1080x24";
 // The size of the pictures of this process.
 int kWidth = kWindowWidth;
@@ -80,6 +86,15 @@ struct State {
   // batched drawing draws every winding there, so no state needs this.
   bool hillEdgeOn;
 };
+// The states seen from the piece's own eye, along its glides: in a picture
+// wider than 4:3 its sky is clouded out to the picture's sides. (The full
+// row, re-based far back, sees the whole wall, its top too, at any width.)
+bool seenFromTheGlide(const char* state) {
+  for (const char* s : {"empty", "growing", "one_finished", "climax"})
+    if (std::strcmp(s, state) == 0) return true;
+  return false;
+}
+
 const State kStates[] = {{"empty", false}, {"growing", false}, {"one_finished", false},
                          {"close_up", false}, {"climax", false}, {"full_row", false}, {"key_b", false},
                          {"key_f", false}, {"key_l", false}, {"key_r", false}, {"key_t", false}};
@@ -145,7 +160,8 @@ int shootStates(const Surface& surface, const std::string& dir);
 
 // The piece's window: frames through its display callback and the swap.
 int render(const std::string& dir) {
-  XvfbServer xvfb(kScreen);
+  const std::string wide = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+  XvfbServer xvfb(kWidth > 1920 ? wide.c_str() : kScreen);
   if (!xvfb.running()) {
     std::fprintf(stderr, "Xvfb could not be started\n");
     return 1;
@@ -388,6 +404,18 @@ Verdict judge(const Picture& reference, const Picture& other, bool hillEdgeOn) {
   return v;
 }
 
+// Pixels of the clear colour, where nothing is drawn, in the two outermost
+// columns on either side.
+long clearAtTheSides(const Picture& px) {
+  long n = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x : {0, 1, kWidth - 2, kWidth - 1}) {
+      const unsigned char* p = &px[(static_cast<size_t>(y) * kWidth + x) * 3];
+      if (p[0] == 128 && p[1] == 176 && p[2] == 252) ++n;
+    }
+  return n;
+}
+
 void printHeader() {
   std::printf("%-24s %9s %9s %9s %8s %8s %9s %9s %9s %8s\n", "state", "scene", "differ", "of window",
               "off edge", "hill", "bark/leaf", "lone bark", "max diff", "verdict");
@@ -444,6 +472,15 @@ int compare(const std::string& self, const std::string& dir) {
     const Verdict v = judge(literal, batched, s.hillEdgeOn);
     ok = ok && v.good;
     printVerdict(s.name, v);
+    // A 4:3 picture keeps the sky it had, which the last glides see past.
+    if (seenFromTheGlide(s.name) && 3 * kWidth > 4 * kHeight) {
+      const long bare = clearAtTheSides(literal), bareBatched = clearAtTheSides(batched);
+      if (bare != 0 || bareBatched != 0) {
+        std::printf("%-24s the sky stops short of the picture's sides: %ld pixels of the clear colour "
+                    "in its outer columns literally, %ld batched\n", s.name, bare, bareBatched);
+        ok = false;
+      }
+    }
   }
   printRule();
   return ok ? 0 : 1;
