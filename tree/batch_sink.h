@@ -6,6 +6,7 @@
 // tree every frame.
 #pragma once
 
+#include "tree/batch_draw.h"
 #include "tree/matrix_stack.h"
 #include "tree/tree_batch.h"
 
@@ -16,11 +17,16 @@ class BatchSink {
   // Ready for one walk from the tree's own frame. A null bark takes no
   // segments, for a tree whose bark is kept; swingSteps is how far each leaf
   // drawn swings on (Leaf::moveInto).
-  void begin(std::vector<BarkSegment>* bark, Batch& leaves, int swingSteps) {
+  // With a view and plainBelow above 0, leaves shorter on the picture than
+  // plainBelow pixels go without their ribs (draw_mode.h).
+  void begin(std::vector<BarkSegment>* bark, Batch& leaves, int swingSteps,
+             const BarkView* view = nullptr, float plainBelow = 0.0f) {
     stack_.reset();
     bark_ = bark;
     leaves_ = &leaves;
     swingSteps_ = swingSteps;
+    view_ = view;
+    plainBelow_ = plainBelow;
   }
 
   void push() { stack_.push(); }
@@ -41,4 +47,6 @@ class BatchSink {
   std::vector<BarkSegment>* bark_ = nullptr;
   Batch* leaves_ = nullptr;
   int swingSteps_ = 1;
+  const BarkView* view_ = nullptr;
+  float plainBelow_ = 0.0f;
 };

@@ -1,5 +1,6 @@
 #include "tree/draw_mode.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,11 @@ bool& outlines() {
   }();
   return o;
 }
+
+float& plainBelow() {
+  static float pixels = plainLeafPixelsFrom(std::getenv("ARBORVANCE_PLAIN_LEAVES"));
+  return pixels;
+}
 }  // namespace
 
 DrawMode drawModeFrom(const char* value) {
@@ -28,3 +34,14 @@ void setDrawMode(DrawMode m) { mode() = m; }
 
 bool barkOutlines() { return outlines(); }
 void setBarkOutlines(bool o) { outlines() = o; }
+
+float plainLeafPixelsFrom(const char* value) {
+  if (value == nullptr || *value == '\0') return 0.0f;
+  char* end = nullptr;
+  const double pixels = std::strtod(value, &end);
+  if (*end != '\0' || !std::isfinite(pixels) || pixels < 0 || pixels > 100) return 0.0f;
+  return static_cast<float>(pixels);
+}
+
+float plainLeafPixels() { return plainBelow(); }
+void setPlainLeafPixels(float pixels) { plainBelow() = pixels; }

@@ -49,7 +49,8 @@ void Tree::draw(int depth, int swingSteps) {
 // bark made from them only then and when the eye has moved.
 void Tree::drawBatched(int depth, int swingSteps) {
   BarkView view;
-  const bool outlines = barkOutlines() && barkViewNow(view);
+  const bool seen = (barkOutlines() || plainLeafPixels() > 0.0f) && barkViewNow(view);
+  const bool outlines = seen && barkOutlines();
   const int finished = finishedDepth();
   const bool segmentsKept =
       done && keptBark.depth >= 0 && keptBark.depth == (depth < finished ? depth : finished);
@@ -62,7 +63,8 @@ void Tree::drawBatched(int depth, int swingSteps) {
   leafTriangles.clear();
   // One for all trees, so its stack keeps the room it has grown to.
   static BatchSink sink;
-  sink.begin(segmentsKept ? nullptr : &barkSegments, leafTriangles, swingSteps);
+  sink.begin(segmentsKept ? nullptr : &barkSegments, leafTriangles, swingSteps,
+             seen ? &view : nullptr, plainLeafPixels());
 
   this->depth = depth;
   drawCopies(sink);

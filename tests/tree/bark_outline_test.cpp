@@ -158,4 +158,41 @@ TEST(BarkOutlineTree, KeptWhileTheEyeRestsAndMadeAgainWhenItMoves) {
   EXPECT_EQ(glrec::callsNamed("drawKept")[0].args[0], 189 * 16);
 }
 
+// A leaf is 0.4 long in its stem's frame: at the tree's size here, far
+// off it is a few pixels long, near by a few hundred.
+TEST(PlainLeaves, OnlyLeavesShorterThanTheLengthGoWithoutTheirRibs) {
+  setDrawMode(DrawMode::batched);
+  struct Case {
+    double eyeZ;
+    float plainBelow;
+    size_t trianglesPerLeaf;
+  };
+  const Case cases[] = {{60, 0, 18}, {60, 100, 6}, {600, 12, 6}, {2, 12, 18}, {2, 0.5f, 18}};
+  for (const Case& c : cases) {
+    Tree t;
+    srand(7);
+    t.init();
+    TreeTestAccess::setType(t, 1);
+    t.updateGrowth(0.3f);
+    setPlainLeafPixels(c.plainBelow);
+    const glrec::Vec3 eye{0, 0, c.eyeZ};
+    drawDone(t, &eye);
+    EXPECT_EQ(glrec::callsNamed("drawBatch")[0].args[0], 186 * c.trianglesPerLeaf)
+        << "eye at " << c.eyeZ << ", plain below " << c.plainBelow;
+    // The blade is drawn all the same.
+    EXPECT_EQ(t.leafBatch().vertices.size(), 186 * (c.trianglesPerLeaf == 6 ? 8u : 24u));
+  }
+  setPlainLeafPixels(0);
+}
+
+TEST(PlainLeaves, TakesAPixelCountFromZeroToAHundredAndNothingElse) {
+  const struct {
+    const char* value;
+    float pixels;
+  } cases[] = {{nullptr, 0}, {"", 0},   {"12", 12},  {"2.5", 2.5f}, {"0", 0},
+               {"100", 100}, {"101", 0}, {"-3", 0}, {"12px", 0},   {"nan", 0}, {"inf", 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(plainLeafPixelsFrom(c.value), c.pixels) << (c.value ? c.value : "(unset)");
+}
+
 }  // namespace
