@@ -55,7 +55,8 @@ struct BarkView {
 // (four triangles on the tube's own rim vertices), with the halves of its
 // rings that reach past the strip's ends where they cover a part of a
 // pixel worth drawing. Seen nearly end on, where its rings and the tube's
-// hole show, it is the whole tube (addSegment).
+// hole show, or so near that its faces' depth shows where leaves meet it
+// (segment_shape.h), it is the whole tube (addSegment).
 void addSegmentOutline(Batch& batch, const Mat4& at, float height, const BarkView& view);
 // The bark of a walk's segments: outlines as seen from the view, or the
 // whole tubes when it is null.
