@@ -88,6 +88,27 @@ void texturedQuad(const TexturedVertex (&quad)[4]) {
   glEnd();
 }
 
+// The sky wall spans x from -10 to 10, about where a 4:3 picture's view
+// ends as the camera's glides leave it (the last glides see a little past
+// it). A wider picture sees as much more to either side as it is wider, so
+// there the wall reaches on past its sides, its clouds carried on at the
+// same scale (the texture repeats), in a piece on either side, full height,
+// half as far again as the width asks, for the eye the last glide leaves:
+// the wall's own quad stays as it is, and a 4:3 picture, which draws no
+// pieces, stays as it was.
+void skyWallSides() {
+  // The picture's size as the last view set it (view/window.h).
+  if (m_height <= 0 || 3 * m_width <= 4 * m_height) return;
+  const float reach = 15.0f * 3.0f * static_cast<float>(m_width) / (4.0f * static_cast<float>(m_height));
+  const float edgeS = (10.0f - reach) / 20.0f;  // s at x = -reach; 1 - edgeS at x = reach
+  const TexturedVertex left[4] = {
+      {0, 1, -10, 10, -10}, {edgeS, 1, -reach, 10, -10}, {edgeS, 0, -reach, -10, -10}, {0, 0, -10, -10, -10}};
+  const TexturedVertex right[4] = {
+      {1 - edgeS, 1, reach, 10, -10}, {1, 1, 10, 10, -10}, {1, 0, 10, -10, -10}, {1 - edgeS, 0, reach, -10, -10}};
+  texturedQuad(left);
+  texturedQuad(right);
+}
+
 }  // namespace
 
 void drawTerrain() {
@@ -115,6 +136,7 @@ void drawClouds(int steps) {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, ID[0]);
   texturedQuad(kSkyWall);
+  skyWallSides();
   glDisable(GL_TEXTURE_2D);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
@@ -260,6 +282,9 @@ void composeBatched(int motionSteps, pt3d eye) {
   glBindTexture(GL_TEXTURE_2D, skyOverClearColour());
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   texturedQuad(groundHidesDownTo(-10.0f, x, y, z) <= -10.0f ? kSkyAboveGround : kSkyWall);
+  // Beside the ground's square nothing hides the wall below the ground's
+  // plane but what the depth test finds.
+  skyWallSides();
   glDisable(GL_TEXTURE_2D);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);

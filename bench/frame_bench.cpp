@@ -158,8 +158,10 @@ Capture captureForest() {
   return c;
 }
 
-// Triangles the batched forest must give: 8 slices by one stack per segment
-// (two triangles per quad), three eight-sided polygons per leaf (six each).
+// Triangles the batched forest gives with every segment a whole tube: 8
+// slices by one stack per segment (two triangles per quad), three
+// eight-sided polygons per leaf (six each). Seen from the side, a segment
+// that covers a pixel and a half or less is drawn as its outline in fewer.
 constexpr long kSegmentTriangles = 8 * 2;
 long expectedTriangles() {
   const long segments[3] = {184, 189, 145};
@@ -732,7 +734,7 @@ int main(int argc, char** argv) {
   drawFloor();
   const long floorPixels = drawnPixels();
   std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  std::printf("forest: triangles captured %zu, expected %ld, other primitives %ld; pixels drawn at "
+  std::printf("forest: triangles captured %zu, as whole tubes %ld, other primitives %ld; pixels drawn at "
               "%s: forest %ld, floor %ld\n",
               capture.triangles.size() / 3, expectedTriangles(), capture.otherPrimitives,
               kSizes[0].name, forestPixels, floorPixels);

@@ -1,6 +1,7 @@
 // Buffer objects are past GL 1.1: their entry points come through libepoxy.
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <cstddef>
 
 #include "tree/batch_draw.h"
@@ -35,6 +36,29 @@ void drawBatch(const Batch& batch) {
   if (batch.empty()) return;
   const BatchVertex* v = batch.vertices.data();
   drawElements(&v->x, &v->r, static_cast<GLsizei>(batch.indices.size()), batch.indices.data());
+}
+
+bool barkViewNow(BarkView& view) {
+  GLfloat m[16], p[16];
+  GLint viewport[4];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  glGetFloatv(GL_PROJECTION_MATRIX, p);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  // A perspective projection scales y by the cotangent of half the field
+  // of view, over half the viewport's height.
+  view.pixelsAtUnitDistance = std::fabs(p[5]) * 0.5f * static_cast<float>(viewport[3]);
+  // The model-view is affine: the eye, at the origin of eye space, is at
+  // -R^-1 t in the model's frame, R the upper 3 x 3 and t the translation.
+  const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];
+  const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  if (!(std::fabs(det) > 1e-12)) return false;
+  const double t[3] = {-m[12], -m[13], -m[14]};
+  const double inv[9] = {(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det,
+                         (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det,
+                         (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
+  for (int k = 0; k < 3; ++k)
+    view.eye[k] = static_cast<float>(inv[3 * k] * t[0] + inv[3 * k + 1] * t[1] + inv[3 * k + 2] * t[2]);
+  return true;
 }
 
 bool keepInBuffers(KeptBark& kept, const Batch& bark) {

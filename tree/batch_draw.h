@@ -7,6 +7,9 @@
 
 struct KeptBark {
   int depth = -1;  // the depth the kept bark was built for; -1 while none is kept
+  // The view it was built for, when it is outlines.
+  bool outlines = false;
+  BarkView view{{0, 0, 0}, 0};
   bool inBuffers = false;
   unsigned vertexBuffer = 0;
   unsigned indexBuffer = 0;
@@ -14,6 +17,10 @@ struct KeptBark {
 };
 
 void drawBatch(const Batch& batch);
+// Where the current model-view and projection see from: the eye's place in
+// the model-view's frame and the pixels a unit length at unit distance
+// covers; false where the model-view cannot be inverted.
+bool barkViewNow(BarkView& view);
 // Copies the bark into buffer objects, where GL offers them; false where it
 // does not, and the caller keeps the batch itself.
 bool keepInBuffers(KeptBark& kept, const Batch& bark);

@@ -1,5 +1,7 @@
 #include "tree/batch_sink.h"
 
+#include <cmath>
+
 #include "tree/leaf.h"
 #include "tree/segment_shape.h"
 
@@ -12,9 +14,21 @@ const Mat4 kSegmentStand = rotation(kSegmentTurn, 1, 0, 0);
 
 void BatchSink::segment(double height, const char* /*failure*/) {
   if (bark_ == nullptr) return;
-  addSegment(*bark_, stack_.top() * kSegmentDrop * kSegmentStand, static_cast<float>(height));
+  bark_->push_back({stack_.top() * kSegmentDrop * kSegmentStand, static_cast<float>(height)});
 }
 
 void BatchSink::leaf(Leaf& leaf, float g) {
-  leaf.moveInto(g, stack_.top(), *leaves_, swingSteps_);
+  bool ribs = true;
+  if (view_ != nullptr && plainBelow_ > 0.0f) {
+    // The leaf is 0.4 long in the stem's frame (Leaf::moveInto), scaled by
+    // its growth until it is done; the frame's scale is uniform.
+    const Mat4& stem = stack_.top();
+    const float grown = leaf.isDone() || static_cast<double>(g) >= 0.2 ? 1.0f : 5 * g;
+    const float scale = std::sqrt(stem.m[4] * stem.m[4] + stem.m[5] * stem.m[5] + stem.m[6] * stem.m[6]);
+    float distance = 0;
+    for (int k = 0; k < 3; ++k) distance += (stem.m[12 + k] - view_->eye[k]) * (stem.m[12 + k] - view_->eye[k]);
+    distance = std::sqrt(distance);
+    ribs = 0.4f * grown * scale * view_->pixelsAtUnitDistance >= plainBelow_ * distance;
+  }
+  leaf.moveInto(g, stack_.top(), *leaves_, swingSteps_, ribs);
 }

@@ -6,6 +6,7 @@
 // tree every frame.
 #pragma once
 
+#include "tree/batch_draw.h"
 #include "tree/matrix_stack.h"
 #include "tree/tree_batch.h"
 
@@ -16,11 +17,16 @@ class BatchSink {
   // Ready for one walk from the tree's own frame. A null bark takes no
   // segments, for a tree whose bark is kept; swingSteps is how far each leaf
   // drawn swings on (Leaf::moveInto).
-  void begin(Batch* bark, Batch& leaves, int swingSteps) {
+  // With a view and plainBelow above 0, leaves shorter on the picture than
+  // plainBelow pixels go without their ribs (draw_mode.h).
+  void begin(std::vector<BarkSegment>* bark, Batch& leaves, int swingSteps,
+             const BarkView* view = nullptr, float plainBelow = 0.0f) {
     stack_.reset();
     bark_ = bark;
     leaves_ = &leaves;
     swingSteps_ = swingSteps;
+    view_ = view;
+    plainBelow_ = plainBelow;
   }
 
   void push() { stack_.push(); }
@@ -29,15 +35,18 @@ class BatchSink {
   void scale(float s) { stack_.scale(s, s, s); }
   // Degrees about the axis (x, y, z).
   void rotate(float angle, float x, float y, float z) { stack_.rotate(angle, x, y, z); }
-  // The segment's triangles in the bark, placed as ImmediateSink places its
-  // cylinder. Nothing here can fail, so the failure line goes unused.
+  // The segment in the bark, placed as ImmediateSink places its cylinder;
+  // its triangles are made from there (addBark). Nothing here can fail, so
+  // the failure line goes unused.
   void segment(double height, const char* failure);
   // The leaf's triangles, for growth fraction g, in the leaf batch.
   void leaf(Leaf& leaf, float g);
 
  private:
   MatrixStack stack_;
-  Batch* bark_ = nullptr;
+  std::vector<BarkSegment>* bark_ = nullptr;
   Batch* leaves_ = nullptr;
   int swingSteps_ = 1;
+  const BarkView* view_ = nullptr;
+  float plainBelow_ = 0.0f;
 };

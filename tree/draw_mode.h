@@ -13,3 +13,20 @@ void setDrawMode(DrawMode mode);
 // The mode a value of ARBORVANCE_DRAW asks for; null or anything other than
 // "immediate" gives the batched drawing.
 DrawMode drawModeFrom(const char* value);
+
+// Whether the batched drawing draws a segment seen from the side as its
+// outline strip (tree/tree_batch.h) rather than its whole tube: yes unless
+// ARBORVANCE_BARK=tubes. Window thread. Read from the environment on first use.
+bool barkOutlines();
+void setBarkOutlines(bool outlines);
+
+// The length on the picture, in pixels, under which the batched drawing
+// draws a leaf as its blade alone, its two midribs left out: a picture
+// close to the literal one but not the same, for a slower machine. 0, off,
+// unless ARBORVANCE_PLAIN_LEAVES holds a number of pixels from 0 to 100
+// (anything else leaves it off). Window thread. Read from the environment
+// on first use.
+float plainLeafPixels();
+void setPlainLeafPixels(float pixels);
+// The pixels a value of ARBORVANCE_PLAIN_LEAVES asks for.
+float plainLeafPixelsFrom(const char* value);

@@ -20,8 +20,9 @@ class Leaf {
   // The leaf's geometry at the current matrix.
   void draw();
   // What move draws, appended to a batch as triangles placed by the stem's
-  // frame instead of drawn; advances the swing alike.
-  void moveInto(float g, const Mat4& stem, Batch& out, int swingSteps = 1);
+  // frame instead of drawn; advances the swing alike. Without ribs, the
+  // blade alone.
+  void moveInto(float g, const Mat4& stem, Batch& out, int swingSteps = 1, bool ribs = true);
   bool isDone() const { return done; }
 
   float getSwingAngle() const { return swingAngle; }

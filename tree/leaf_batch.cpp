@@ -6,7 +6,7 @@
 
 // The chain of Leaf::move and Leaf::draw, from the stem outwards, computed
 // here rather than on GL's stack.
-void Leaf::moveInto(float g, const Mat4& stem, Batch& out, int swingSteps) {
+void Leaf::moveInto(float g, const Mat4& stem, Batch& out, int swingSteps, bool ribs) {
   if (static_cast<double>(g) >= 0.2) done = true;
 
   Mat4 m = stem;
@@ -17,6 +17,10 @@ void Leaf::moveInto(float g, const Mat4& stem, Batch& out, int swingSteps) {
   std::uint32_t first = static_cast<std::uint32_t>(out.vertices.size());
   for (const BladeVertex& v : kBlade) out.add(m, v.p.x, v.p.y, v.p.z, v.r, v.g, v.b);
   out.addFan(first, 8);
+  if (!ribs) {
+    advanceSwing(swingSteps);
+    return;
+  }
 
   first = static_cast<std::uint32_t>(out.vertices.size());
   const float* colour = kRibEdge;

@@ -15,3 +15,13 @@ constexpr float kSegmentRadius = 0.03f;
 constexpr int kSegmentSlices = 8;
 constexpr int kSegmentStacks = 8;
 constexpr float kBarkColour[4] = {0.3f, 0.2f, 0.0f, 1.0f};
+// The batches draw a segment as its outline strip (tree_batch.h) where the
+// eye sees its axis at more than this sine of an angle from end on, the
+// whole tube nearer end on.
+constexpr double kOutlineLeastSine = 0.5;
+// ... and where its radius covers at most this many pixels: a wider tube
+// shows where its faces lie in depth, as leaves meet it.
+constexpr double kOutlineMostPixels = 1.5;
+// An outline strip's rings are drawn where they reach past its ends by
+// more than this part of a pixel.
+constexpr double kRingLeastPixels = 0.25;

@@ -89,9 +89,12 @@ class Tree {
   int depth;
   std::atomic<float> currGrowth;
 
-  // Built by the walk of a batched draw. A done tree's bark is built once
-  // for its depth and then kept, in buffer objects where GL has them; those
-  // go with the GL context, as the piece keeps its trees for the whole run.
+  // Built by the walk of a batched draw. A done tree's segments are
+  // gathered once for its depth, and its bark made from them for that depth
+  // and the view (its outlines change as the eye moves) and then kept, in
+  // buffer objects where GL has them; those go with the GL context, as the
+  // piece keeps its trees for the whole run.
+  std::vector<BarkSegment> barkSegments;
   Batch bark;
   Batch leafTriangles;
   KeptBark keptBark;

@@ -35,3 +35,29 @@ struct Batch {
 // (segment_shape.h) and one stack, the vertices GLU computes, in the bark
 // colour.
 void addSegment(Batch& batch, const Mat4& at, float height);
+
+// Where a walk put one segment: the frame and height addSegment takes.
+struct BarkSegment {
+  Mat4 at;
+  float height;
+};
+
+// Where the bark is seen from: the eye in the batch's frame, and how many
+// pixels of the picture a length of one seen across at unit distance covers.
+struct BarkView {
+  float eye[3];
+  float pixelsAtUnitDistance;
+};
+
+// What shows of a segment from the view: a tube in one flat colour without
+// lighting shows only its outline, so seen from the side it is drawn as the
+// strip between its two outline edges, bent along the edge nearest the eye
+// (four triangles on the tube's own rim vertices), with the halves of its
+// rings that reach past the strip's ends where they cover a part of a
+// pixel worth drawing. Seen nearly end on, where its rings and the tube's
+// hole show, or so near that its faces' depth shows where leaves meet it
+// (segment_shape.h), it is the whole tube (addSegment).
+void addSegmentOutline(Batch& batch, const Mat4& at, float height, const BarkView& view);
+// The bark of a walk's segments: outlines as seen from the view, or the
+// whole tubes when it is null.
+void addBark(Batch& batch, const std::vector<BarkSegment>& segments, const BarkView* view);

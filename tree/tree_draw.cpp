@@ -44,25 +44,39 @@ void Tree::draw(int depth, int swingSteps) {
   drawCopies(sink);
 }
 
-// The walk runs every time, for the leaves swing with every draw; the bark
-// of a done tree is built only when its depth changes.
+// The walk runs every time, for the leaves swing with every draw; the
+// segments of a done tree are gathered only when its depth changes, and its
+// bark made from them only then and when the eye has moved.
 void Tree::drawBatched(int depth, int swingSteps) {
+  BarkView view;
+  const bool seen = (barkOutlines() || plainLeafPixels() > 0.0f) && barkViewNow(view);
+  const bool outlines = seen && barkOutlines();
   const int finished = finishedDepth();
-  const bool barkKept =
+  const bool segmentsKept =
       done && keptBark.depth >= 0 && keptBark.depth == (depth < finished ? depth : finished);
-  if (!barkKept) bark.clear();
+  const bool barkKept = segmentsKept && keptBark.outlines == outlines &&
+                        (!outlines || (keptBark.view.eye[0] == view.eye[0] &&
+                                       keptBark.view.eye[1] == view.eye[1] &&
+                                       keptBark.view.eye[2] == view.eye[2] &&
+                                       keptBark.view.pixelsAtUnitDistance == view.pixelsAtUnitDistance));
+  if (!segmentsKept) barkSegments.clear();
   leafTriangles.clear();
   // One for all trees, so its stack keeps the room it has grown to.
   static BatchSink sink;
-  sink.begin(barkKept ? nullptr : &bark, leafTriangles, swingSteps);
+  sink.begin(segmentsKept ? nullptr : &barkSegments, leafTriangles, swingSteps,
+             seen ? &view : nullptr, plainLeafPixels());
 
   this->depth = depth;
   drawCopies(sink);
 
   if (!barkKept) {
+    bark.clear();
+    addBark(bark, barkSegments, outlines ? &view : nullptr);
     keptBark.depth = -1;
     if (done) {
       keptBark.depth = this->depth;
+      keptBark.outlines = outlines;
+      if (outlines) keptBark.view = view;
       keptBark.inBuffers = keepInBuffers(keptBark, bark);
       // The buffers hold it now: give back the memory too.
       if (keptBark.inBuffers) bark = Batch();

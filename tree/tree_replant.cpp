@@ -5,6 +5,7 @@
 
 void Tree::replant() {
   releaseKept(keptBark);
+  barkSegments = std::vector<BarkSegment>();
   bark = Batch();
   leafTriangles = Batch();
   done = false;

@@ -6,7 +6,11 @@
 //   same_pictures DIR             batched against literal (ARBORVANCE_DRAW=
 //                                 immediate), both in the piece's window on
 //                                 a private 1920 x 1080 Xvfb, at the
-//                                 window's size and full screen
+//                                 window's size and full screen, and full
+//                                 screen on a 2520 x 1080 one (21:9); and
+//                                 seen from the glide in the wide pictures,
+//                                 the sky clouded out to their sides both
+//                                 ways
 //   same_pictures --offscreen DIR the window's batched pictures against the
 //                                 offline render's, drawn with no display
 //                                 into its framebuffer (render/), for the
@@ -16,7 +20,7 @@
 //                                 empty scene
 //   same_pictures --render DIR WIDTH HEIGHT   draws one way, the way the
 //                                 environment says, in the window (1000 750)
-//                                 or full screen (1920 1080)
+//                                 or full screen (1920 1080, 2520 1080)
 //   same_pictures --render-offscreen DIR   draws the render's way
 #include <GL/freeglut.h>
 #include <sys/wait.h>
@@ -54,19 +58,24 @@ struct Size {
   int width, height;
   const char* name;
 };
-const Size kSizes[] = {{kWindowWidth, kWindowHeight, "1000x750"}, {1920, 1080, "1920x1080"}};
+// The window, and full screen at 16:9 and at 21:9, each on a screen of its size.
+const Size kSizes[] = {{kWindowWidth, kWindowHeight, "1000x750"}, {1920, 1080, "1920x1080"},
+                       {2520, 1080, "2520x1080"}};
 constexpr const char* kScreen = "1920x1080x24";
 // The size of the pictures of this process.
 int kWidth = kWindowWidth;
 int kHeight = kWindowHeight;
 constexpr int kFramesPerState = 3;
-// A pixel differs when one of its channels is off by more than this.
-constexpr int kLevels = 4;
+// A pixel differs when one of its channels is off by more than this: 1 %.
+constexpr int kLevels = 2;
 // Pixels this close to a step in the literal picture lie along an edge,
 // where a triangle's rim may fall on the next pixel over.
 constexpr int kEdgeReach = 2;
 constexpr int kEdgeStep = 24;
 constexpr double kMostAlongEdges = 0.005;  // of the window
+// A branch lost or moved leaves bark in one picture with no bark within a
+// pixel in the other: a patch of more pixels than this is one.
+constexpr long kMostLoneBark = 8;
 
 struct State {
   const char* name;
@@ -77,12 +86,25 @@ struct State {
   // batched drawing draws every winding there, so no state needs this.
   bool hillEdgeOn;
 };
+// The states seen from the piece's own eye, along its glides: in a picture
+// wider than 4:3 its sky is clouded out to the picture's sides. (The full
+// row, re-based far back, sees the whole wall, its top too, at any width.)
+bool seenFromTheGlide(const char* state) {
+  for (const char* s : {"empty", "growing", "one_finished", "climax"})
+    if (std::strcmp(s, state) == 0) return true;
+  return false;
+}
+
 const State kStates[] = {{"empty", false}, {"growing", false}, {"one_finished", false},
                          {"close_up", false}, {"climax", false}, {"full_row", false}, {"key_b", false},
                          {"key_f", false}, {"key_l", false}, {"key_r", false}, {"key_t", false}};
 
 // Sky and snow are blue or grey; bark and leaves have more red than blue.
 bool treeColour(const unsigned char* p) { return p[0] > p[2] + 10; }
+// The bark is drawn in one flat colour, (0.3, 0.2, 0), over nothing blended.
+bool barkColour(const unsigned char* p) {
+  return std::abs(p[0] - 76) <= 2 && std::abs(p[1] - 51) <= 2 && p[2] <= 2;
+}
 
 using Picture = std::vector<unsigned char>;  // RGB rows, bottom row first
 
@@ -138,7 +160,8 @@ int shootStates(const Surface& surface, const std::string& dir);
 
 // The piece's window: frames through its display callback and the swap.
 int render(const std::string& dir) {
-  XvfbServer xvfb(kScreen);
+  const std::string wide = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+  XvfbServer xvfb(kWidth > 1920 ? wide.c_str() : kScreen);
   if (!xvfb.running()) {
     std::fprintf(stderr, "Xvfb could not be started\n");
     return 1;
@@ -297,10 +320,60 @@ std::vector<bool> nearEdges(const Picture& px) {
   return near;
 }
 
+// Pixels of bark in `a` with no bark within a pixel in `b`: the most of
+// them in one patch, its pixels side by side or corner to corner.
+long largestLoneBark(const Picture& a, const Picture& b) {
+  const size_t n = static_cast<size_t>(kWidth) * kHeight;
+  std::vector<bool> lone(n, false);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t p = static_cast<size_t>(y) * kWidth + x;
+      if (!barkColour(&a[p * 3])) continue;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          near = nx >= 0 && nx < kWidth && ny >= 0 && ny < kHeight &&
+                 barkColour(&b[(static_cast<size_t>(ny) * kWidth + nx) * 3]);
+        }
+      lone[p] = !near;
+    }
+  long largest = 0;
+  std::vector<size_t> pending;
+  for (size_t start = 0; start < n; ++start) {
+    if (!lone[start]) continue;
+    long size = 0;
+    lone[start] = false;
+    pending.assign(1, start);
+    while (!pending.empty()) {
+      const size_t p = pending.back();
+      pending.pop_back();
+      ++size;
+      const int x = static_cast<int>(p % kWidth), y = static_cast<int>(p / kWidth);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || nx >= kWidth || ny < 0 || ny >= kHeight) continue;
+          const size_t q = static_cast<size_t>(ny) * kWidth + nx;
+          if (lone[q]) {
+            lone[q] = false;
+            pending.push_back(q);
+          }
+        }
+    }
+    largest = std::max(largest, size);
+  }
+  return largest;
+}
+
 // What the rule finds between a reference picture and another.
 struct Verdict {
   long drawn = 0;  // pixels of the reference that are not the clear colour
   long differ = 0, offEdge = 0, hill = 0;
+  // Off an edge, bark in one picture and a leaf in the other: where a leaf
+  // touches the bark, the order of the two within the bark's thickness.
+  long barkByLeaf = 0;
+  long loneBark = 0;  // the largest patch of bark with none near it in the other
   int maxDiff = 0;
   bool good = false;
 };
@@ -316,32 +389,52 @@ Verdict judge(const Picture& reference, const Picture& other, bool hillEdgeOn) {
     if (d <= kLevels) continue;
     ++v.differ;
     if (edge[p]) continue;
-    if (hillEdgeOn && !treeColour(&reference[p * 3]) && !treeColour(&other[p * 3])) {
+    const unsigned char *r = &reference[p * 3], *o = &other[p * 3];
+    if (hillEdgeOn && !treeColour(r) && !treeColour(o)) {
       ++v.hill;
+    } else if ((barkColour(r) && treeColour(o) && !barkColour(o)) ||
+               (barkColour(o) && treeColour(r) && !barkColour(r))) {
+      ++v.barkByLeaf;
     } else {
       ++v.offEdge;
     }
   }
-  v.good = v.offEdge == 0 && v.differ < kMostAlongEdges * window;
+  v.loneBark = std::max(largestLoneBark(reference, other), largestLoneBark(other, reference));
+  v.good = v.offEdge == 0 && v.differ < kMostAlongEdges * window && v.loneBark <= kMostLoneBark;
   return v;
 }
 
+// Pixels of the clear colour, where nothing is drawn, in the two outermost
+// columns on either side.
+long clearAtTheSides(const Picture& px) {
+  long n = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x : {0, 1, kWidth - 2, kWidth - 1}) {
+      const unsigned char* p = &px[(static_cast<size_t>(y) * kWidth + x) * 3];
+      if (p[0] == 128 && p[1] == 176 && p[2] == 252) ++n;
+    }
+  return n;
+}
+
 void printHeader() {
-  std::printf("%-24s %9s %9s %9s %8s %8s %9s %8s\n", "state", "scene", "differ", "of window", "off edge",
-              "hill", "max diff", "verdict");
+  std::printf("%-24s %9s %9s %9s %8s %8s %9s %9s %9s %8s\n", "state", "scene", "differ", "of window",
+              "off edge", "hill", "bark/leaf", "lone bark", "max diff", "verdict");
 }
 
 void printVerdict(const std::string& state, const Verdict& v) {
   const double window = static_cast<double>(kWidth) * kHeight;
-  std::printf("%-24s %9ld %9ld %8.3f%% %8ld %8ld %9d %8s\n", state.c_str(), v.drawn, v.differ,
-              100.0 * v.differ / window, v.offEdge, v.hill, v.maxDiff, v.good ? "same" : "DIFFERS");
+  std::printf("%-24s %9ld %9ld %8.3f%% %8ld %8ld %9ld %9ld %9d %8s\n", state.c_str(), v.drawn, v.differ,
+              100.0 * v.differ / window, v.offEdge, v.hill, v.barkByLeaf, v.loneBark, v.maxDiff,
+              v.good ? "same" : "DIFFERS");
 }
 
 void printRule() {
   std::printf("a pixel differs when a channel is off by more than %d levels; it must lie within %d "
-              "pixels of an edge (or, seen from the side, on the hill: sky or snow both ways), and "
-              "all that differ must stay under %.1f%% of the window\n",
-              kLevels, kEdgeReach, 100 * kMostAlongEdges);
+              "pixels of an edge (or, seen from the side, on the hill: sky or snow both ways; or be "
+              "bark one way and a leaf the other), all that differ must stay under %.1f%% of the "
+              "window, and no patch of more than %ld pixels of bark may have no bark within a pixel "
+              "in the other picture\n",
+              kLevels, kEdgeReach, 100 * kMostAlongEdges, kMostLoneBark);
 }
 
 // Draws the states the two ways into DIR/NAME of each.
@@ -379,6 +472,15 @@ int compare(const std::string& self, const std::string& dir) {
     const Verdict v = judge(literal, batched, s.hillEdgeOn);
     ok = ok && v.good;
     printVerdict(s.name, v);
+    // A 4:3 picture keeps the sky it had, which the last glides see past.
+    if (seenFromTheGlide(s.name) && 3 * kWidth > 4 * kHeight) {
+      const long bare = clearAtTheSides(literal), bareBatched = clearAtTheSides(batched);
+      if (bare != 0 || bareBatched != 0) {
+        std::printf("%-24s the sky stops short of the picture's sides: %ld pixels of the clear colour "
+                    "in its outer columns literally, %ld batched\n", s.name, bare, bareBatched);
+        ok = false;
+      }
+    }
   }
   printRule();
   return ok ? 0 : 1;

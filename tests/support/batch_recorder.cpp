@@ -4,6 +4,7 @@
 // bark is copied here under a buffer name of its own.
 #include <GL/gl.h>
 
+#include <cmath>
 #include <map>
 
 #include "tests/support/gl_recorder.h"
@@ -28,6 +29,19 @@ void recordTriangles(const char* name, const Batch& batch) {
 
 void drawBatch(const Batch& batch) {
   if (!batch.empty()) recordTriangles("drawBatch", batch);
+}
+
+// The recording GL keeps no matrices to invert: the bark is drawn as whole
+// tubes, unless a test has placed the eye. Its pictures are 750 pixels
+// high with a field of view of 45 degrees.
+bool barkViewNow(BarkView& view) {
+  const glrec::Vec3* placed = glrec::placedEye();
+  if (placed == nullptr) return false;
+  view.eye[0] = static_cast<float>(placed->x);
+  view.eye[1] = static_cast<float>(placed->y);
+  view.eye[2] = static_cast<float>(placed->z);
+  view.pixelsAtUnitDistance = static_cast<float>(375 / std::tan(M_PI / 8));
+  return true;
 }
 
 bool keepInBuffers(KeptBark& kept, const Batch& bark) {

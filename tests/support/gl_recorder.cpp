@@ -61,6 +61,8 @@ struct State {
   int liveQuadrics = 0;
   GLuint nextTexture = 1;
   Callbacks callbacks;
+  bool eyePlaced = false;
+  Vec3 eye{0, 0, 0};
 };
 
 State& state() {
@@ -104,6 +106,13 @@ void addVertex(double x, double y, double z) {
 }  // namespace
 
 void reset() { state() = State{}; }
+
+void placeEye(const Vec3* eye) {
+  state().eyePlaced = eye != nullptr;
+  if (eye != nullptr) state().eye = *eye;
+}
+
+const Vec3* placedEye() { return state().eyePlaced ? &state().eye : nullptr; }
 
 const std::vector<Call>& calls() { return state().calls; }
 

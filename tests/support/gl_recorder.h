@@ -89,6 +89,12 @@ int liveQuadrics();
 
 const Callbacks& callbacks();
 
+// Where the batched drawing finds the eye in the frame of its draws
+// (eyeInModelFrame), placed by a test; null, the reset's, for an eye the
+// recorder cannot say, as it keeps no inverse.
+void placeEye(const Vec3* eye);
+const Vec3* placedEye();
+
 // For stand-ins of the program's own GL seams: a call, and a vertex given
 // in the current model-view frame with its own colour.
 void recordCall(const char* name, std::initializer_list<double> args);
