@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/failure.h"
 #include "render/film_render.h"
+#include "sound/pipewire_jack.h"
 #include "view/camera.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   const int parsed = parseOptions(argc, argv, std::getenv("ARBORVANCE_MIDI"), options, std::cout, std::cerr);
   if (parsed >= 0) return parsed;
   if (options.list) return printDeviceList(std::cout, options.audioApi);
+  // Before any thread or client exists: the process may be replaced.
+  runOnPipewireJackWhereBetter(options.audioApi, options.render.empty(), argv);
   watchStopSignals();
   setFailureEnd(shutDown);
   if (!options.render.empty()) shutDown(renderFilm(options));

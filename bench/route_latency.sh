@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Note-to-sound latency at a PipeWire sink, for each way the sound can go
 # (ALSA's default device, which is PipeWire's plugin there, and PipeWire's
-# JACK), in PipeWire's default state (48 kHz, quantum 1024).
+# JACK), and for the bare piece's own choice, in PipeWire's default state
+# (48 kHz, quantum 1024).
 #
 # A private PipeWire as a desktop runs it: a session bus, pipewire,
 # wireplumber, pipewire-pulse, and a null sink as the default output. The
@@ -13,9 +14,10 @@
 # sample of the 2048 frames before the click, and at least 1e-4. The
 # latency is that onset minus the click, in frames at 48 kHz.
 #
-# The piece runs under pw-jack on both routes, so its MIDI comes the same
-# way (PipeWire's JACK MIDI) and only the sound's way differs; --audio-api
-# names the route.
+# For the two routes the piece runs under pw-jack, so its MIDI comes the
+# same way (PipeWire's JACK MIDI) and only the sound's way differs;
+# --audio-api names the route. "bare" is the piece as a user starts it, no
+# option and not under pw-jack: the route it takes by itself.
 #
 #   bench/route_latency.sh BUILD_DIR [NOTES]     (default 20 notes; VERBOSE=1
 #   prints each latency and the tail before its note)
@@ -74,7 +76,11 @@ latencies() {
 # percentile FILE P: the P-th percentile (0..1) of the first column.
 percentile() { sort -n "$1" | awk -v p="$2" '{ v[NR] = $1 } END { i = int(p * NR + 0.999999); if (i < 1) i = 1; print v[i] }'; }
 
-for route in alsa jack; do
+for route in alsa jack bare; do
+  case $route in
+    bare) piece=("$build/arborvance") ;;
+    *) piece=(pw-jack "$build/arborvance" --audio-api "$route") ;;
+  esac
   pw-record -P '{ stream.capture.sink=true }' --target null-sink --rate 48000 --channels 2 --format f32 \
     "$work/$route.sink.wav" >"$work/$route.record.log" 2>&1 &
   capture_pid=$!
@@ -84,8 +90,7 @@ for route in alsa jack; do
   pid="E2E_PID_sender_$route"
   sender=${!pid}
   e2e_wait_until 15 grep -q 'ready' "$work/sender_$route.err" || e2e_fail "$route: the sender did not start"
-  e2e_start_program "piece_$route" "$build/stage/sounds" pw-jack "$build/arborvance" --audio-api "$route" \
-    --midi arbor_route_latency
+  e2e_start_program "piece_$route" "$build/stage/sounds" "${piece[@]}" --midi arbor_route_latency
   e2e_wait_exit "$sender" $((notes * 2 + 90))
   [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$route: the sender ended with status $E2E_STATUS"
   pid="E2E_PID_piece_$route"

@@ -55,5 +55,5 @@ echo
 echo "== 7. The climax (1920 x 1080 screen, 5 s of each)"
 "$here/climax.sh" "$build"
 echo
-echo "== 8. Note to sound at a PipeWire sink (20 notes, 48 kHz, quantum 1024; target: the default route, ALSA's, within 1024 frames of the lowest)"
-"$here/route_latency.sh" "$build" 20 2>&1 | grep -E '^(alsa|jack) '
+echo "== 8. Note to sound at a PipeWire sink (20 notes, 48 kHz, quantum 1024; target: the bare piece's route within 1024 frames of the lowest)"
+"$here/route_latency.sh" "$build" 20 2>&1 | grep -E '^(alsa|jack|bare) '

@@ -100,11 +100,23 @@ std::string pipewireLatency(unsigned int quantum, unsigned int rate) {
   return std::to_string(quantum) + "/" + std::to_string(rate);
 }
 
+bool jackLibraryIsPipewires() { return std::strstr(jack_get_version_string(), "PipeWire") != nullptr; }
+
+bool jackServerAnswers() {
+  jack_set_error_function(silent);
+  jack_set_info_function(silent);
+  const std::string name = "arborvance-" + std::to_string(getpid());
+  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+  if (client == nullptr) return false;
+  jack_client_close(client);
+  return true;
+}
+
 JackGraph probeJack() {
   JackGraph graph;
   const char* server = std::getenv("JACK_DEFAULT_SERVER");
   graph.server = server != nullptr && *server != '\0' ? server : "default";
-  graph.pipewire = std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
+  graph.pipewire = jackLibraryIsPipewires();
   jack_set_error_function(silent);
   jack_set_info_function(silent);
   const std::string name = "arborvance-" + std::to_string(getpid());

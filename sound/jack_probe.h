@@ -45,6 +45,13 @@ struct JackGraph {
 
 JackGraph probeJack();
 
+// Whether a JACK server answers through the libjack loaded now: a client
+// opened (never a server started) and closed at once, libjack's complaints
+// silenced. Only for the choice of library before anything else opens.
+bool jackServerAnswers();
+// Whether the libjack loaded now is PipeWire's. Opens nothing.
+bool jackLibraryIsPipewires();
+
 // The devices a stream plays to and hears from by default: those of the
 // physical ports, never merely the library's device 0, which is whichever
 // client the server lists first (under PipeWire as often another program

@@ -4,8 +4,8 @@
 # folder, and a null sink as the device, its clock at 48000 Hz.
 #  - Through PipeWire's JACK (pw-jack): it plays at 48000 Hz, says so in one
 #    line, and a MIDI file's note 69 is recorded at 440 Hz.
-#  - Through ALSA's default device into PipeWire: it plays through the
-#    output alone (ALSA cannot link a duplex stream's two devices there, and
+#  - Through ALSA's default device into PipeWire (--audio-api alsa): it
+#    plays through the output alone (ALSA cannot link a duplex stream's two devices there, and
 #    the output would starve behind the input), so no line says it could not
 #    synchronise them; the underruns the stream reported are logged.
 # Skips, with one line, only where PipeWire is not installed.
@@ -37,12 +37,13 @@ e2e_start_x
 
 midi_file 0 480 "$work/note.mid" "$(midi_track 960 '90 45 64' 1920 '80 45 00' 1920 'ff 2f 00')"
 # play NAME [PROGRAM...]: the piece through PROGRAM, the file looped,
-# recorded, stopped with "q" once five seconds of it are written.
+# recorded, stopped with "q" once five seconds of it are written; $api,
+# where set, is its --audio-api.
 play() {
   local name=$1
   shift
-  e2e_start_program piece "$E2E_SOUNDS" "$@" "$E2E_PIECE" --midi-file "$work/note.mid" --loop \
-    --record "$work/$name.wav"
+  e2e_start_program piece "$E2E_SOUNDS" "$@" "$E2E_PIECE" ${api:+--audio-api "$api"} --midi-file "$work/note.mid" \
+    --loop --record "$work/$name.wav"
   ready() {
     e2e_gone "$E2E_PID_piece" && e2e_fail "$name: the piece ended early"
     grep -q '^stream latency: ' "$work/piece.out"
@@ -63,7 +64,8 @@ play jack pw-jack
 grep -qx 'arborvance: the sound server runs at 48000 Hz: playing at 48000 Hz' "$work/jack.err" ||
   e2e_fail "pw-jack: no line about the server's rate"
 
-play alsa
+# Beside PipeWire the bare piece takes its JACK by itself: ALSA is asked for.
+api=alsa play alsa
 grep -q 'unable to synchronize input and output devices' "$work/alsa.err" &&
   e2e_fail "alsa: a duplex stream across two devices was opened"
 e2e_log "alsa: $(grep -c 'underrun' "$work/alsa.err") underrun lines; $(grep 'ran short' "$work/alsa.err" || echo 'no underrun reported')"

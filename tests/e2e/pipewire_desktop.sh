@@ -5,16 +5,18 @@
 # as the default output a null sink made without a description, the kind
 # that crashed the audio library's Pulse listing. Every state is judged at
 # the sink, by a capture of its monitor: what a listener hears.
-#  - The bare piece, no JACK server answering: it starts (no crash), says it
-#    plays through ALSA's default device, prints nothing of the library's
-#    Pulse back end, and note 69 is heard at the sink at 440 Hz; --list
-#    says that PipeWire is behind ALSA's default device.
+#  - The bare piece, no JACK server answering: it starts (no crash), runs
+#    itself once on PipeWire's JACK library (one line naming JACK, the
+#    library mapped in its process), prints nothing of the library's Pulse
+#    back end, and note 69 is heard at the sink at 440 Hz; --list says that
+#    PipeWire is behind ALSA's default device.
 #  - Under pw-jack, another program playing first at a 256-frame latency:
 #    the stream goes to the sink, not to the other program's ports, and
 #    --list marks the sink as the default output. --audio-api jack where no
-#    JACK server answers: one line, status 1.
-#  - Both routes while the graph's rate is forced to 96000, 44100 and back,
-#    then its quantum to 2048, 64 and back: no silence at the sink of 2 s or
+#    JACK server answers and PipeWire does not listen: one line, status 1.
+#  - The bare piece and --audio-api alsa (which says so and keeps the
+#    library's Pulse back end silent too) while the graph's rate is forced
+#    to 96000, 44100 and back, then its quantum to 2048, 64 and back: no silence at the sink of 2 s or
 #    more, at most one "opened again" a change, at most a few underruns
 #    (through ALSA at a quantum of 2048 too), note 69 at 440 Hz within
 #    5 cents before the changes and after each (the quantum of 64 logged).
@@ -68,11 +70,13 @@ sink_capture() {
 }
 sink_captured() { e2e_end "$capture_pid" 5; }
 
-# start NAME [PROGRAM...]: the piece through PROGRAM, the held note looped.
+# start NAME [PROGRAM...]: the piece through PROGRAM, the held note looped;
+# $api, where set, is its --audio-api.
 start() {
   local name=$1
   shift
-  e2e_start_program "$name" "$E2E_SOUNDS" "$@" "$E2E_PIECE" --midi-file "$work/held.mid" --loop
+  e2e_start_program "$name" "$E2E_SOUNDS" "$@" "$E2E_PIECE" ${api:+--audio-api "$api"} --midi-file "$work/held.mid" \
+    --loop
   local pid="E2E_PID_$name"
   E2E_PID_piece=${!pid}
   ready() {
@@ -105,14 +109,18 @@ pitch() {
   e2e_check "$cents < 5 && $cents > -5" "$4: note 69 is not at 440 Hz at the sink"
 }
 
-# The bare piece: no JACK server answers, so ALSA's default device, which
-# here is PipeWire's plugin.
+# The bare piece: no JACK server answers through the system's libjack, but
+# PipeWire listens, so the piece runs itself once more on PipeWire's JACK
+# library, as pw-jack would run it.
 sink_capture bare
 start bare
+grep -q '/pipewire-0.3/jack/libjack' "/proc/$E2E_PID_piece/maps" || e2e_fail "bare: PipeWire's libjack is not loaded"
 sleep 4
 e2e_quit 10
 sink_captured
-grep -qx "arborvance: sound through ALSA's default device" "$work/bare.err" || e2e_fail "bare: no line naming ALSA"
+# Said once: the program was run again once, not in a loop.
+[ "$(grep -c '^arborvance: sound through ' "$work/bare.err")" -eq 1 ] || e2e_fail "bare: not one line naming the route"
+grep -qx 'arborvance: sound through JACK (server "default")' "$work/bare.err" || e2e_fail "bare: no line naming JACK"
 grep -q 'RtApiPulse' "$work/bare.err" "$work/bare.out" && e2e_fail "bare: the library's Pulse back end spoke"
 "$E2E_PROBE" "$work/bare.sink.wav" onset >"$work/bare.onset"
 pitch bare onset+0.5 onset+2.5 "bare"
@@ -136,8 +144,11 @@ grep -qE '^  [0-9]+ null-sink  in [0-9]+, out 2, rates 48000, default output$' "
   e2e_fail "pw-jack --list does not mark the sink the default output"
 grep -qx '  (the JACK server "default" runs at 48000 Hz, 256 frames a period)' "$work/list.out" ||
   e2e_fail "pw-jack --list does not give the graph's rate and period"
-# A route forced where it cannot open: one line, status 1.
-e2e_start_program forced "$E2E_SOUNDS" "$E2E_PIECE" --audio-api jack --midi-file "$work/held.mid"
+# A route forced where it cannot open (PipeWire's socket looked for in an
+# empty folder, so its JACK is not taken): one line, status 1.
+mkdir "$work/no_pipewire"
+e2e_start_program forced "$E2E_SOUNDS" env PIPEWIRE_RUNTIME_DIR="$work/no_pipewire" "$E2E_PIECE" --audio-api jack \
+  --midi-file "$work/held.mid"
 e2e_wait_exit "$E2E_PID_forced" 20
 [ "$E2E_STATUS" -eq 1 ] || e2e_fail "--audio-api jack without a JACK server: status $E2E_STATUS, not 1"
 grep -qx 'arborvance: no JACK server answers (server "default"): the sound cannot go through JACK' "$work/forced.err" ||
@@ -157,11 +168,18 @@ pitch other onset+0.5 onset+2.5 "pw-jack beside another program"
 # Bluetooth sink's long quantum, a low-latency program's short one).
 changes=("clock.force-rate 96000" "clock.force-rate 44100" "clock.force-rate 0"
   "clock.force-quantum 2048" "clock.force-quantum 64" "clock.force-quantum 0")
+# ALSA forced, and the bare piece, on PipeWire's JACK by itself.
 for route in alsa jack; do
-  runner=()
-  [ "$route" = jack ] && runner=(pw-jack)
+  api=
+  [ "$route" = alsa ] && api=alsa
   sink_capture "change_$route"
-  start "change_$route" "${runner[@]}"
+  start "change_$route"
+  if [ "$route" = alsa ]; then
+    grep -qx "arborvance: sound through ALSA's default device" "$work/change_alsa.err" ||
+      e2e_fail "--audio-api alsa: no line naming ALSA"
+    grep -q 'RtApiPulse' "$work/change_alsa.err" "$work/change_alsa.out" &&
+      e2e_fail "--audio-api alsa: the library's Pulse back end spoke"
+  fi
   sleep 2.5
   for change in "${changes[@]}"; do
     # shellcheck disable=SC2086 # the key and its value
@@ -200,4 +218,5 @@ for route in alsa jack; do
     pitch "change_$route" "onset+$from" "onset+$to" "$route after ${changes[k]}"
   done
 done
-e2e_log "pass: on a PipeWire desktop through ALSA's default and through pw-jack, judged at the sink"
+e2e_log "pass: on a PipeWire desktop, the bare piece on PipeWire's JACK, through ALSA's default and through pw-jack," \
+  "judged at the sink"

@@ -9,6 +9,7 @@
 
 #include "sound/audio_route.h"
 #include "sound/jack_probe.h"
+#include "sound/pipewire_jack.h"
 #include "sound/stream_open.h"
 
 namespace {
@@ -103,6 +104,68 @@ TEST(AlsaBuffer, HoldsTheLongestServerCycleAndTwoPeriodsMore) {
     EXPECT_GE(alsaPeriods(frames) * frames, 2048 + 2 * frames) << frames;
     EXPECT_GE(alsaPeriods(frames), 4u) << frames;
   }
+}
+
+// The piece runs itself again on PipeWire's JACK only where the sound
+// would otherwise go through ALSA while PipeWire could take it: never when
+// ALSA is forced, a film is rendered, it already runs there, PipeWire is
+// not listening or its library is missing, or a JACK server answers.
+TEST(PipewireJack, RunsAgainOnlyWhereTheSoundWouldOtherwiseGoThroughAlsaBesidePipewire) {
+  struct Case {
+    AudioApi asked;
+    bool playsLive, alreadyOnIt, pipewireListens, libraryInstalled, jackAnswers;
+    bool moves;
+  };
+  const Case cases[] = {
+      {AudioApi::automatic, true, false, true, true, false, true},
+      {AudioApi::jack, true, false, true, true, false, true},
+      {AudioApi::alsa, true, false, true, true, false, false},
+      {AudioApi::automatic, false, false, true, true, false, false},
+      {AudioApi::automatic, true, true, true, true, false, false},
+      {AudioApi::automatic, true, false, false, true, false, false},
+      {AudioApi::automatic, true, false, true, false, false, false},
+      {AudioApi::automatic, true, false, true, true, true, false},
+      {AudioApi::jack, true, false, true, true, true, false},
+      {AudioApi::jack, true, true, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    PipewireJackFacts facts;
+    facts.asked = c.asked;
+    facts.playsLive = c.playsLive;
+    facts.alreadyOnIt = c.alreadyOnIt;
+    facts.pipewireListens = c.pipewireListens;
+    facts.libraryInstalled = c.libraryInstalled;
+    facts.jackAnswers = c.jackAnswers;
+    EXPECT_EQ(movesToPipewireJack(facts), c.moves)
+        << static_cast<int>(c.asked) << c.playsLive << c.alreadyOnIt << c.pipewireListens << c.libraryInstalled
+        << c.jackAnswers;
+  }
+}
+
+TEST(PipewireJack, FindsTheServersSocketAsPipewireDoes) {
+  EXPECT_EQ(pipewireSocketPath(nullptr, "/run/user/1000", nullptr), "/run/user/1000/pipewire-0");
+  EXPECT_EQ(pipewireSocketPath("/pw", "/run/user/1000", nullptr), "/pw/pipewire-0");
+  EXPECT_EQ(pipewireSocketPath("", "/run/user/1000", ""), "/run/user/1000/pipewire-0");
+  EXPECT_EQ(pipewireSocketPath(nullptr, "/run/user/1000", "pipewire-1"), "/run/user/1000/pipewire-1");
+  EXPECT_EQ(pipewireSocketPath(nullptr, nullptr, "/tmp/pw.sock"), "/tmp/pw.sock");
+  EXPECT_EQ(pipewireSocketPath(nullptr, nullptr, nullptr), "");
+  EXPECT_EQ(pipewireSocketPath("", "", "pipewire-0"), "");
+}
+
+// The folder found in LD_LIBRARY_PATH, in either of its forms, means the
+// piece already runs on PipeWire's library: it never runs again in a loop.
+TEST(PipewireJack, KnowsTheFolderInTheLibraryPathAndPutsItFirst) {
+  const std::string folder = "/usr/lib/x86_64-linux-gnu/pipewire-0.3/jack";
+  EXPECT_TRUE(libraryPathHolds(folder.c_str(), folder));
+  EXPECT_TRUE(libraryPathHolds(("/opt/lib:" + folder + "/").c_str(), folder));
+  EXPECT_TRUE(libraryPathHolds("/usr/${LIB}/pipewire-0.3/jack:/opt/lib", folder));
+  EXPECT_FALSE(libraryPathHolds(nullptr, folder));
+  EXPECT_FALSE(libraryPathHolds("", folder));
+  EXPECT_FALSE(libraryPathHolds("/usr/lib/x86_64-linux-gnu/pipewire-0.3", folder));
+  EXPECT_FALSE(libraryPathHolds((folder + "2:/opt").c_str(), folder));
+  EXPECT_EQ(libraryPathWith(nullptr, folder), folder);
+  EXPECT_EQ(libraryPathWith("/opt/lib", folder), folder + ":/opt/lib");
+  EXPECT_EQ(libraryPathWith("", folder), folder);
 }
 
 }  // namespace
