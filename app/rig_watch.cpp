@@ -1,9 +1,12 @@
 #include "app/rig_watch.h"
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
 #include "app/growth_control.h"
+#include "app/piece_files.h"
+#include "midi/hearing_witness.h"
 #include "midi/my_midi.h"
 #include "midi/source_watcher.h"
 #include "sound/my_audio.h"
@@ -28,6 +31,21 @@ RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Cloc
     // The callback times messages by the piece's clock, the watcher's too.
     rig.sensing = activeSensingSeen;
     rig.lastMessage = lastMessageTime;
+    // The witness is a JACK client: an ALSA source is not witnessed (the
+    // sequencer's input ends a SysEx at the next status byte; README).
+    const std::filesystem::path self = programPath();
+    witness = std::make_unique<HearingWitness>((self.parent_path() / "arborvance-witness").string(),
+                                               listenedChannel());
+    HearingWitness* heard = witness.get();
+    rig.witnessListen = [heard](const std::string& backEnd, const std::string& name) {
+      if (backEnd == "jack") {
+        heard->listen(name);
+      } else {
+        heard->quiet();
+      }
+    };
+    rig.witnessHeard = [heard]() { return heard->heard(); };
+    rig.delivered = deliveredMessages;
   }
   // The notes' one producer is the input's thread, which the watcher closes
   // before it releases them. A MIDI file's player goes on delivering its
@@ -56,4 +74,7 @@ void RigWatch::start() {
   watcher->start(clock);
 }
 
-void RigWatch::stop() { watcher->stop(); }
+void RigWatch::stop() {
+  watcher->stop();
+  if (witness) witness->end();
+}

@@ -1,6 +1,8 @@
 // The watch over the rig: the source watcher (midi/source_watcher.h) bound
 // to the piece's MIDI input, audio stream and voices, with the listing of
-// sources it looks at. Owned by the rig (app/rig.h), for the whole run.
+// sources it looks at, and the witness of the input's hearing
+// (midi/hearing_witness.h), found beside the program. Owned by the rig
+// (app/rig.h), for the whole run.
 #pragma once
 
 #include <functional>
@@ -9,6 +11,7 @@
 
 #include "core/clock.h"
 
+class HearingWitness;
 class MidiSourceLister;
 class MyAudio;
 class MyMidi;
@@ -32,12 +35,14 @@ class RigWatch {
   // start-up, so a back end that cannot be opened complains now, not from
   // the watcher's thread after a later step has reported its own failure.
   void start();
-  // Ends the thread; safe to call twice or without a start. It must come
-  // before the stream and the input are stopped, which it would reopen.
+  // Ends the thread, then the witness; safe to call twice or without a
+  // start. It must come before the stream and the input are stopped, which
+  // it would reopen.
   void stop();
 
  private:
   Clock& clock;
   std::unique_ptr<MidiSourceLister> lister;
+  std::unique_ptr<HearingWitness> witness;
   std::unique_ptr<SourceWatcher> watcher;
 };

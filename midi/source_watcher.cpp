@@ -74,10 +74,36 @@ void SourceWatcher::checkSensing(double now) {
   rig.releaseNotes();
   log << "arborvance: the MIDI source " << name
       << " went silent (no active sensing for 300 ms): every note released" << std::endl;
-  if (rig.openSource(backEnd, name)) return;
+  if (rig.openSource(backEnd, name)) {
+    followHearing();
+    return;
+  }
   // Gone from the listing too: waited for as any lost source.
   isConnected = false;
   awaitReturn();
+}
+
+void SourceWatcher::checkHearing(double now) {
+  if (!isConnected || !rig.witnessHeard) return;
+  if (!hearing.deaf(now, rig.witnessHeard(), rig.delivered())) return;
+  rig.closeSource();
+  rig.releaseNotes();
+  const bool again = rig.openSource(backEnd, name);
+  log << "arborvance: the MIDI input hears nothing from " << name
+      << " while it sends: every note released; "
+      << (again ? "the input opened again" : "waiting for the source to come back") << std::endl;
+  if (again) {
+    followHearing();
+    return;
+  }
+  isConnected = false;
+  awaitReturn();
+}
+
+void SourceWatcher::followHearing() {
+  if (!rig.witnessListen) return;
+  hearing.follow(rig.delivered());
+  rig.witnessListen(backEnd, name);
 }
 
 bool SourceWatcher::throughStandsIn(const std::vector<BackEndSources>& listing) const {
@@ -116,12 +142,16 @@ void SourceWatcher::lookForSource(const std::vector<BackEndSources>& listing) {
   isConnected = true;
   everConnected = true;
   log << "arborvance: listening to the MIDI source " << name << (same ? " again" : "") << std::endl;
+  followHearing();
 }
 
 void SourceWatcher::start(Clock& clock) {
   stop();
   stopping = false;
   thread = std::thread([this, &clock]() {
+    // The source start-up opened: the witness starts here, once every
+    // client of start-up is open.
+    if (isConnected) followHearing();
     double next = clock.now();
     double nextSensing = next;
     while (!stopping) {
@@ -131,6 +161,7 @@ void SourceWatcher::start(Clock& clock) {
       if (now >= nextSensing) {
         nextSensing = now + kSensingPeriod;
         checkSensing(now);
+        checkHearing(now);
       }
       // A stale stream is not left silent until the next look.
       const bool stale = !soundGone && rig.soundStale && rig.soundStale();

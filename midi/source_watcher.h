@@ -21,6 +21,13 @@
 // forgets the sensing seen, so it is watched again only once the source
 // sends a 0xFE again.
 //
+// An input that hears nothing while its source sends (midi/hearing_watch.h):
+// after every open the witness is told of the source, and every
+// kSensingPeriod seconds its count is set against the input's; once the
+// input is deaf, it is closed, every voice released, with one line, and
+// the same source opened again (a new input object, which forgets what
+// the library held back), and watched again.
+//
 // The voices take notes from one producer at a time. The release is given
 // only after closeSource has returned, and closing the library's input
 // joins its input thread (or closes its JACK client, whose process thread
@@ -34,6 +41,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -41,6 +49,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "midi/hearing_watch.h"
 #include "midi/source_choice.h"
 
 // What the watcher acts on: the real MIDI input and stream in the piece,
@@ -70,6 +79,15 @@ struct WatchedRig {
   // clock) its last message came; closeSource forgets the first.
   std::function<bool()> sensing;
   std::function<double()> lastMessage;
+  // May be empty: then the hearing is not watched. witnessListen tells the
+  // witness of the source just opened (it may start the witness, and
+  // returns once the witness's own client is up or has failed);
+  // witnessHeard is its count of that source's messages, or nothing while
+  // it does not listen to it; delivered the input's count
+  // (listenedMessages), from any thread.
+  std::function<void(const std::string& backEnd, const std::string& name)> witnessListen;
+  std::function<std::optional<std::uint64_t>()> witnessHeard;
+  std::function<std::uint64_t()> delivered;
 };
 
 class SourceWatcher {
@@ -95,6 +113,8 @@ class SourceWatcher {
   // One look at the open source's active sensing, at time `now` of the
   // clock its messages are timed by.
   void checkSensing(double now);
+  // One look at whether the input delivers what the witness hears.
+  void checkHearing(double now);
 
   bool connected() const { return isConnected; }
   const std::string& sourceName() const { return name; }
@@ -107,6 +127,8 @@ class SourceWatcher {
   void loseSource(const char* why);
   void awaitReturn();
   void lookForSource(const std::vector<BackEndSources>& listing);
+  // The source just opened, followed by the witness and the hearing watch.
+  void followHearing();
   // True while a Midi Through port, opened for want of anything else,
   // could give way to the source it stood in for or to a real one.
   bool throughStandsIn(const std::vector<BackEndSources>& listing) const;
@@ -123,6 +145,7 @@ class SourceWatcher {
   std::string awaitedName;
   bool soundGone = false;
   double lastWaitingLine = 0.0;
+  HearingWatch hearing;
 
   std::atomic<bool> stopping{false};
   std::thread thread;

@@ -22,11 +22,13 @@ struct FakeRig {
   bool refuseOpen = false;
   bool sensed = false;       // a 0xFE came from the open source
   double lastMessage = 0.0;  // when its last message came
+  long witnessCount = -1;    // the witness's count; -1: it does not listen
+  std::uint64_t delivered = 0;
   std::vector<std::string> calls;  // in order: "close", "release", "open NAME", ...
 
   void show(std::vector<std::string> names) { listing = {{"jack", std::move(names)}}; }
 
-  WatchedRig rig(bool watchSound = true) {
+  WatchedRig rig(bool watchSound = true, bool watchHearing = false) {
     WatchedRig r;
     r.listSources = [this]() { return listing; };
     r.openSource = [this](const std::string& backEnd, const std::string& name) {
@@ -40,6 +42,16 @@ struct FakeRig {
     r.releaseNotes = [this]() { calls.push_back("release"); };
     r.sensing = [this]() { return sensed; };
     r.lastMessage = [this]() { return lastMessage; };
+    if (watchHearing) {
+      r.witnessListen = [this](const std::string& backEnd, const std::string& name) {
+        calls.push_back("listen " + backEnd + " " + name);
+        witnessCount = 0;
+      };
+      r.witnessHeard = [this]() {
+        return witnessCount < 0 ? std::nullopt : std::optional<std::uint64_t>(witnessCount);
+      };
+      r.delivered = [this]() { return delivered; };
+    }
     if (watchSound) {
       r.soundAlive = [this]() { return alive; };
       r.reopenSound = [this]() {
@@ -303,6 +315,99 @@ TEST(SourceWatcher, ASilentSourceThatCannotBeOpenedAgainIsWaitedFor) {
   watcher.check(7.0);
   EXPECT_EQ(fake.taken(), Calls{"open jack keys:out"});
   EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: listening to the MIDI source keys:out again"});
+}
+
+// A source the witness hears and the input does not: one line, the notes
+// released after the input is closed, the same source opened again and
+// followed by the witness anew, then watched again.
+TEST(SourceWatcher, AnInputDeafToWhatTheWitnessHearsIsReleasedAndOpenedAgain) {
+  const double kDeafAfter = HearingWatch::kDeafAfter + 1e-9;  // sums of decimals
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(true, true), "", log);
+  fake.show({});
+  watcher.check(0.0);
+  fake.show({"keys:out"});
+  fake.delivered = 4;  // before the witness listened: not set against it
+  watcher.check(1.0);
+  EXPECT_EQ(fake.taken(), (Calls{"open jack keys:out", "listen jack keys:out"}));
+  linesOf(log);
+
+  fake.witnessCount = 2;
+  fake.delivered = 6;
+  watcher.checkHearing(1.1);
+  watcher.checkHearing(5.0);
+  EXPECT_EQ(fake.taken(), Calls{}) << "heard and delivered alike";
+
+  fake.witnessCount = 3;
+  watcher.checkHearing(5.1);
+  watcher.checkHearing(5.1 + kDeafAfter - 0.01);
+  EXPECT_EQ(fake.taken(), Calls{});
+  watcher.checkHearing(5.1 + kDeafAfter);
+  EXPECT_EQ(fake.taken(), (Calls{"close", "release", "open jack keys:out", "listen jack keys:out"}));
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: the MIDI input hears nothing from keys:out "
+                                                   "while it sends: every note released; the input opened "
+                                                   "again"});
+  EXPECT_TRUE(watcher.connected());
+
+  // Watched again from the reopen on.
+  watcher.checkHearing(10.0);
+  EXPECT_EQ(fake.taken(), Calls{}) << "nothing heard since";
+  fake.witnessCount = 1;
+  watcher.checkHearing(10.1);
+  watcher.checkHearing(10.1 + kDeafAfter);
+  EXPECT_EQ(fake.taken(), (Calls{"close", "release", "open jack keys:out", "listen jack keys:out"}));
+  EXPECT_EQ(linesOf(log).size(), 1u);
+
+  // A source gone as the input is opened again is waited for.
+  fake.witnessCount = 1;
+  fake.refuseOpen = true;
+  watcher.checkHearing(20.0);
+  watcher.checkHearing(20.0 + kDeafAfter);
+  EXPECT_EQ(fake.taken(), (Calls{"close", "release", "open jack keys:out"}));
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: the MIDI input hears nothing from keys:out "
+                                                   "while it sends: every note released; waiting for the "
+                                                   "source to come back"});
+  EXPECT_FALSE(watcher.connected());
+  fake.refuseOpen = false;
+  watcher.check(21.0);
+  EXPECT_EQ(fake.taken(), (Calls{"open jack keys:out", "listen jack keys:out"}));
+}
+
+// A witness that never listens, or stops, never makes the input reopen.
+TEST(SourceWatcher, WithoutAWitnessThatListensTheInputIsNeverReopened) {
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(true, true), "", log);
+  fake.show({"keys:out"});
+  watcher.check(0.0);
+  fake.taken();
+  fake.witnessCount = -1;
+  for (double t = 0.0; t < 10.0; t += 0.1) watcher.checkHearing(t);
+  fake.witnessCount = 5;
+  watcher.checkHearing(10.0);
+  fake.witnessCount = -1;  // it died
+  for (double t = 10.1; t < 20.0; t += 0.1) watcher.checkHearing(t);
+  EXPECT_EQ(fake.taken(), Calls{});
+}
+
+// The thread follows the source start-up opened once it runs: the witness
+// starts after every client of start-up is open.
+TEST(SourceWatcher, TheThreadFollowsTheSourceStartUpOpened) {
+  FakeRig fake;
+  std::ostringstream log;
+  fake.show({"keys:out"});
+  WatchedRig rig = fake.rig(false, true);
+  std::atomic<int> listens{0};
+  rig.witnessListen = [&listens](const std::string&, const std::string&) { ++listens; };
+  SourceWatcher watcher(rig, "", log);
+  watcher.watchFrom("jack", "keys:out");
+  EXPECT_EQ(listens, 0);
+  WallClock clock;
+  watcher.start(clock);
+  for (int i = 0; i < 500 && listens == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  watcher.stop();
+  EXPECT_EQ(listens, 1);
 }
 
 // Time set by the test from its own thread; a sleep waits a little real
