@@ -63,7 +63,13 @@ void Rig::openAudio() {
 
 unsigned int Rig::sampleRate() const { return audio->streamRate(); }
 
-void Rig::startAudio() { audio->start(); }
+void Rig::startAudio() {
+  audio->start();
+  // The stream's client is active now, and the MIDI input's was before it:
+  // a script that connects the piece's ports waits for this line, since
+  // JACK lists ports before their client may be connected.
+  std::fprintf(stderr, "arborvance: ready: the piece's ports can be connected\n");
+}
 
 void Rig::stopAudio() {
   audio->stop();
