@@ -47,6 +47,7 @@ void SourceWatcher::check(double now) {
     }
     soundGone = false;
     log << "arborvance: the sound server is back: the stream runs again" << std::endl;
+    sayNoSourceYet = rig.listSources != nullptr;
   }
 
   if (!rig.listSources) return;
@@ -65,6 +66,9 @@ void SourceWatcher::check(double now) {
     }
   }
   lookForSource(listing);
+  if (sayNoSourceYet && !isConnected)
+    log << "arborvance: no MIDI source on the sound server yet: waiting for one" << std::endl;
+  sayNoSourceYet = false;
 }
 
 void SourceWatcher::checkSensing(double now) {

@@ -10,7 +10,8 @@
 // port opened for want of anything else gives way, the same way, to the
 // source it stood in for or to a real one once either is listed. A sound server that went away: the same release,
 // then the stream is reopened once a second until a server answers, with a
-// line once a minute meanwhile; the input follows as for a lost source.
+// line once a minute meanwhile; the input follows as for a lost source,
+// with one line when no source is there yet once the server is back.
 //
 // A source that sends Active Sensing (0xFE) and falls silent: a keyboard
 // whose cable left a MIDI-to-USB box, whose port stays listed. Once the
@@ -144,6 +145,7 @@ class SourceWatcher {
   std::string awaitedBackEnd;  // the source lost last, looked for first
   std::string awaitedName;
   bool soundGone = false;
+  bool sayNoSourceYet = false;  // the server is back: say once if no source is there
   double lastWaitingLine = 0.0;
   HearingWatch hearing;
 

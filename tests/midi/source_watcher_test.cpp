@@ -231,6 +231,30 @@ TEST(SourceWatcher, AGoneServerReleasesOnceWaitsWithALineAMinuteAndBringsBothBac
                                       "arborvance: listening to the MIDI source keys:out again"}));
 }
 
+// Back on a server with no source yet (the demo performer comes back a
+// moment later): one line, once; the first source listed is opened.
+TEST(SourceWatcher, AServerBackWithNoSourceYetSaysSoOnce) {
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(), "", log);
+  fake.show({"demo:out"});
+  watcher.watchFrom("jack", "demo:out");
+  fake.alive = false;
+  fake.show({});
+  watcher.check(1.0);
+  linesOf(log);
+  fake.serverAnswers = true;
+  watcher.check(2.0);
+  EXPECT_EQ(linesOf(log),
+            (std::vector<std::string>{"arborvance: the sound server is back: the stream runs again",
+                                      "arborvance: no MIDI source on the sound server yet: waiting for one"}));
+  for (double t = 3.0; t <= 10.0; t += 1.0) watcher.check(t);
+  EXPECT_TRUE(linesOf(log).empty()) << "said once";
+  fake.show({"demo:out"});
+  watcher.check(11.0);
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: listening to the MIDI source demo:out again"});
+}
+
 TEST(SourceWatcher, WithoutASoundWatchOnlyTheSourceIsWatched) {
   FakeRig fake;
   std::ostringstream log;
