@@ -30,7 +30,7 @@ grep -qxF "$line" "$err" || e2e_fail "no line about the deaf input"
 freqs=()
 for k in 0 1 2 3 4 5 6 7 8 9; do freqs+=("$(freq $((50 + 2 * k)))"); done
 e2e_probe first tones onset+0.05 onset+0.35 "${freqs[@]}"
-first=$(awk '$1 ~ /^tone/ { if ($2 > best) { best = $2; k = n } n++ } END { print k }' "$E2E_WORK/first.txt")
+first=$(awk '$1 ~ /^tone/ { if ($2 > best) { best = $2; k = n + 0 } n++ } END { print k }' "$E2E_WORK/first.txt")
 e2e_check "$first <= 4" "the first note heard is note $((first + 1)) of ten: deaf for $(awk -v k="$first" 'BEGIN { print k * 0.5 }') s or more"
 # Every note from the first heard on sounds.
 for ((k = first; k < 10; k++)); do
