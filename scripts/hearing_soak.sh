@@ -13,6 +13,9 @@
 # output ports are listed: a run is wedged when they are not listed within
 # 20 s or a `jack_lsp` takes more than 5 s; the lines the piece writes about
 # the server are kept.
+# Each start waits until the last piece's clients have left the graph;
+# with ARBOR_SOAK_BACK_TO_BACK=1 it follows the last piece's end at once, as
+# a script that starts the piece again does.
 # With ARBOR_SOAK_NO_WITNESS=1 the piece runs from a folder of its own
 # without arborvance-witness beside it: the same runs with no watch on its
 # hearing, to compare.
@@ -74,7 +77,8 @@ server_again() {
 e2e_start_sender keys keys out
 deaf=0 mended=0 late=0 stopped=0 quits_killed=0 firsts=()
 for ((run = 1; run <= starts; run++)); do
-  e2e_wait_until 15 piece_clients_gone || e2e_log "start $run: the last piece's clients are still there"
+  [ -n "${ARBOR_SOAK_BACK_TO_BACK:-}" ] || e2e_wait_until 15 piece_clients_gone ||
+    e2e_log "start $run: the last piece's clients are still there"
   stop=$E2E_WORK/start$run.stop
   poll_until "$stop" &
   poller=$!

@@ -14,6 +14,9 @@ e2e_start_program demo "$E2E_WORK" "$demo"
 e2e_wait_until 10 e2e_has_port "$demo_port" || e2e_fail "the demo performer's port did not appear"
 e2e_start_piece "$demo_port"
 err=$E2E_WORK/piece.err
+# Played for a while first: its watcher's first look waits for the witness
+# of its hearing, which starts once the input is open.
+e2e_wait_until 10 e2e_connected "$demo_port" 'ARBORVANCE witness:in' || e2e_fail "the witness does not listen to the demo"
 
 e2e_stop_jack
 e2e_wait_until 10 grep -qx 'arborvance: the sound server went away: every note released; waiting for it to come back' "$err" ||
