@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <utility>
 
 #include "app/growth_control.h"
 #include "app/piece_files.h"
@@ -12,7 +13,8 @@
 #include "sound/my_audio.h"
 
 RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Clock& watchClock,
-                   std::function<void(unsigned int rate)> rateChanged)
+                   std::function<void(unsigned int rate)> rateChanged,
+                   std::function<std::uint64_t()> soundCycles)
     : clock(watchClock) {
   WatchedRig rig;
   if (midi != nullptr) {
@@ -54,6 +56,7 @@ RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Cloc
   rig.releaseNotes = midi != nullptr ? std::function<void()>(releaseEveryNote) : [] {};
   rig.soundAlive = [&audio]() { return audio.isOpen(); };
   rig.soundStale = [] { return MyAudio::needsReopen(); };
+  rig.soundCycles = std::move(soundCycles);
   rig.reopenSound = [&audio, rateChanged]() {
     const unsigned int before = audio.streamRate();
     if (!audio.reopen(false)) return false;

@@ -5,6 +5,7 @@
 // (app/rig.h), for the whole run.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,9 +25,10 @@ class RigWatch {
   // `wanted` is --midi's text. `clock` is the piece's (core/clock.h): the
   // MIDI callback times the messages whose silence the watcher measures by
   // it. `rateChanged` is called, on the watcher's thread, when the stream
-  // comes back at another rate, before it plays.
+  // comes back at another rate, before it plays. `soundCycles` counts the
+  // stream's callbacks.
   RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Clock& clock,
-           std::function<void(unsigned int rate)> rateChanged);
+           std::function<void(unsigned int rate)> rateChanged, std::function<std::uint64_t()> soundCycles);
   ~RigWatch();
   RigWatch(const RigWatch&) = delete;
   RigWatch& operator=(const RigWatch&) = delete;

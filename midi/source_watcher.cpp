@@ -104,6 +104,27 @@ void SourceWatcher::checkHearing(double now) {
   awaitReturn();
 }
 
+void SourceWatcher::checkStream(double now) {
+  if (!rig.soundCycles) return;
+  if (soundGone) {
+    // Waited for as a server that went away; counted afresh once it is back.
+    lastCycleAt = -1.0;
+    stalled = false;
+    return;
+  }
+  const std::uint64_t cycles = rig.soundCycles();
+  if (lastCycleAt < 0.0 || cycles != lastCycles) {
+    lastCycles = cycles;
+    lastCycleAt = now;
+    if (stalled) log << "arborvance: the sound server runs the piece's stream again" << std::endl;
+    stalled = false;
+    return;
+  }
+  if (stalled || now - lastCycleAt < kStallAfter) return;
+  stalled = true;
+  log << "arborvance: the sound server has stopped running the piece's stream: waiting for it" << std::endl;
+}
+
 void SourceWatcher::followHearing() {
   if (!rig.witnessListen) return;
   hearing.follow(rig.delivered());
@@ -166,6 +187,7 @@ void SourceWatcher::start(Clock& clock) {
         nextSensing = now + kSensingPeriod;
         checkSensing(now);
         checkHearing(now);
+        checkStream(now);
       }
       // A stale stream is not left silent until the next look.
       const bool stale = !soundGone && rig.soundStale && rig.soundStale();

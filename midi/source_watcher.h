@@ -22,6 +22,11 @@
 // forgets the sensing seen, so it is watched again only once the source
 // sends a 0xFE again.
 //
+// A stream the server stopped running while it still answers (a JACK graph
+// held up by a client that never finishes its cycle): once the stream's
+// callbacks have not come for kStallAfter seconds, one line; once they come
+// again, one more. Nothing else is done: the server holds the graph.
+//
 // An input that hears nothing while its source sends (midi/hearing_watch.h):
 // after every open the witness is told of the source, and every
 // kSensingPeriod seconds its count is set against the input's; once the
@@ -89,6 +94,9 @@ struct WatchedRig {
   std::function<void(const std::string& backEnd, const std::string& name)> witnessListen;
   std::function<std::optional<std::uint64_t>()> witnessHeard;
   std::function<std::uint64_t()> delivered;
+  // May be empty: then the stream's callbacks are not watched. How many
+  // the stream has had, from any thread.
+  std::function<std::uint64_t()> soundCycles;
 };
 
 class SourceWatcher {
@@ -100,6 +108,9 @@ class SourceWatcher {
   // byte for a broken connection.
   static constexpr double kSensingTimeout = 0.3;
   static constexpr double kSensingPeriod = 0.1;  // seconds between two looks at it
+  // A period is 12 ms at most rates; a server busy for a second still runs
+  // the stream. Said within 2 s of the last callback.
+  static constexpr double kStallAfter = 1.5;
 
   // `wanted`: --midi's text, or empty. Lines go to `log`.
   SourceWatcher(WatchedRig rig, std::string wanted, std::ostream& log);
@@ -116,6 +127,8 @@ class SourceWatcher {
   void checkSensing(double now);
   // One look at whether the input delivers what the witness hears.
   void checkHearing(double now);
+  // One look at whether the stream's callbacks still come.
+  void checkStream(double now);
 
   bool connected() const { return isConnected; }
   const std::string& sourceName() const { return name; }
@@ -148,6 +161,9 @@ class SourceWatcher {
   bool sayNoSourceYet = false;  // the server is back: say once if no source is there
   double lastWaitingLine = 0.0;
   HearingWatch hearing;
+  std::uint64_t lastCycles = 0;
+  double lastCycleAt = -1.0;  // when the count last moved; negative: not yet looked
+  bool stalled = false;
 
   std::atomic<bool> stopping{false};
   std::thread thread;

@@ -398,6 +398,51 @@ TEST(SourceWatcher, AnInputDeafToWhatTheWitnessHearsIsReleasedAndOpenedAgain) {
   EXPECT_EQ(fake.taken(), (Calls{"open jack keys:out", "listen jack keys:out"}));
 }
 
+// A stream whose callbacks stop while the server answers: one line once
+// kStallAfter has passed, one when they come again; a server that went away
+// is its own line, and its stream is counted afresh once back.
+TEST(SourceWatcher, AStreamTheServerStoppedRunningIsSaidOnceAndAgainWhenItRuns) {
+  FakeRig fake;
+  std::ostringstream log;
+  WatchedRig rig = fake.rig();
+  std::uint64_t cycles = 0;
+  rig.soundCycles = [&cycles]() { return cycles; };
+  SourceWatcher watcher(rig, "", log);
+  const std::string stopped = "arborvance: the sound server has stopped running the piece's stream: waiting for it";
+  for (double t = 0.0; t < 5.0; t += 0.1) {
+    cycles += 8;
+    watcher.checkStream(t);
+  }
+  EXPECT_TRUE(linesOf(log).empty()) << "callbacks all along";
+  watcher.checkStream(5.0);  // the last moves at 5.0
+  cycles += 8;
+  watcher.checkStream(5.1);
+  for (double t = 5.2; t < 5.1 + SourceWatcher::kStallAfter - 0.01; t += 0.1) watcher.checkStream(t);
+  EXPECT_TRUE(linesOf(log).empty());
+  watcher.checkStream(5.1 + SourceWatcher::kStallAfter + 1e-9);
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{stopped});
+  for (double t = 7.0; t < 30.0; t += 0.1) watcher.checkStream(t);
+  EXPECT_TRUE(linesOf(log).empty()) << "said once";
+  cycles += 1;
+  watcher.checkStream(30.0);
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: the sound server runs the piece's stream again"});
+  EXPECT_EQ(fake.taken(), Calls{}) << "the source and the stream are left as they are";
+
+  fake.alive = false;  // the server went: no stall line while it is away
+  watcher.check(31.0);
+  linesOf(log);
+  for (double t = 31.1; t < 40.0; t += 0.1) watcher.checkStream(t);
+  EXPECT_TRUE(linesOf(log).empty());
+  fake.serverAnswers = true;
+  watcher.check(40.0);
+  linesOf(log);
+  watcher.checkStream(40.1);  // counted afresh from here, whatever the count
+  cycles += 8;
+  watcher.checkStream(40.2);
+  watcher.checkStream(41.0);
+  EXPECT_TRUE(linesOf(log).empty());
+}
+
 // A witness that never listens, or stops, never makes the input reopen.
 TEST(SourceWatcher, WithoutAWitnessThatListensTheInputIsNeverReopened) {
   FakeRig fake;
