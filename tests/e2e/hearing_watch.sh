@@ -38,6 +38,8 @@ for ((k = first; k < 10; k++)); do
     "onset+$(awk -v i=$((k - first)) 'BEGIN { print i * 0.5 + 0.35 }')" "${freqs[k]}"
   e2e_check "$(awk '$1 ~ /^tone/ { print $2 }' "$E2E_WORK/note$k.txt") > 0.001" "note $((k + 1)) was not heard"
 done
+# The first notes of the run touch the voices' memory (1.3 MB here);
+# bytes held back for good would grow it for the whole run.
 e2e_check "$after - $before < 2048" "the piece's memory grew from $before kB to $after kB"
 
 e2e_next_note_heard "the next note is not heard"
