@@ -75,18 +75,28 @@ server_again() {
 }
 
 e2e_start_sender keys keys out
-deaf=0 mended=0 late=0 stopped=0 quits_killed=0 firsts=()
+deaf=0 mended=0 late=0 stopped=0 hung=0 quits_killed=0 firsts=()
 for ((run = 1; run <= starts; run++)); do
   [ -n "${ARBOR_SOAK_BACK_TO_BACK:-}" ] || e2e_wait_until 15 piece_clients_gone ||
     e2e_log "start $run: the last piece's clients are still there"
   stop=$E2E_WORK/start$run.stop
   poll_until "$stop" &
   poller=$!
+  E2E_PIDS+=("$poller")
   e2e_start_program "start$run" "$E2E_SOUNDS" env --default-signal=INT "$E2E_PIECE"
   pid_var=E2E_PID_start$run
   E2E_PID_piece=${!pid_var}
   err=$E2E_WORK/start$run.err
-  e2e_wait_until 60 grep -qxF "$ready" "$err" || e2e_fail "start $run: the piece did not get ready"
+  if ! e2e_wait_until 60 grep -qxF "$ready" "$err"; then
+    touch "$stop"
+    wait "$poller"
+    hung=$((hung + 1))
+    e2e_log "start $run: HUNG before it was ready, its last line: $(grep -v "^$" "$err" | tail -n 1); the server: $(grep -m1 'not finished' "$E2E_WORK/jackd.log"); longest jack_lsp $(longest_lsp "$stop.lsp") ms"
+    kill -KILL "$E2E_PID_piece"
+    wait "$E2E_PID_piece" 2>/dev/null
+    server_again
+    continue
+  fi
   touch "$stop"
   wait "$poller"
   e2e_wait_until 10 e2e_connected keys:out "$E2E_MIDI_IN" || e2e_log "start $run: the input is not connected"
@@ -136,6 +146,7 @@ for ((run = 1; run <= wedge_runs; run++)); do
   stop=$E2E_WORK/wedge$run.stop
   poll_until "$stop" &
   poller=$!
+  E2E_PIDS+=("$poller")
   e2e_start_program "wedge$run" "$E2E_SOUNDS" env --default-signal=INT "$E2E_PIECE" --midi BET
   pid_var=E2E_PID_wedge$run
   E2E_PID_piece=${!pid_var}
@@ -161,7 +172,7 @@ for ((run = 1; run <= wedge_runs; run++)); do
   fi
 done
 
-e2e_log "starts: $starts; deaf for good: $deaf; first note heard after the fifth: $late; mended with the line: $mended; graph stopped: $stopped; killed at the end: $quits_killed"
+e2e_log "starts: $starts; deaf for good: $deaf; first note heard after the fifth: $late; mended with the line: $mended; graph stopped: $stopped; hung before ready: $hung; killed at the end: $quits_killed"
 e2e_log "first note heard, per start (0-based): ${firsts[*]}"
 e2e_log "wedge runs: $wedge_runs; wedged: $wedged; output ports listed at the latest after $slowest ms"
-((deaf == 0 && late == 0 && stopped == 0 && wedged == 0))
+((deaf == 0 && late == 0 && stopped == 0 && hung == 0 && wedged == 0))
