@@ -10,6 +10,7 @@
 #include "core/atomic_add.h"
 #include "core/callback_gate.h"
 #include "core/clock.h"
+#include "midi/hearing_watch.h"
 #include "midi/midi_event.h"
 #include "sound/synthetizer.h"
 #include "tree/tree.h"
@@ -29,6 +30,10 @@ bool pedalDown[kChannels] = {};
 static_assert(std::atomic<double>::is_always_lock_free, "the MIDI callback must not wait");
 std::atomic<bool> sensingSeen{false};
 std::atomic<double> lastMessageAt{0.0};
+
+// What the input delivered, for the watch on the piece's hearing.
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the MIDI callback must not wait");
+std::atomic<std::uint64_t> delivered{0};
 
 bool listensTo(int channel) {
   const int listened = listenChannel.load(std::memory_order_relaxed);
@@ -220,10 +225,19 @@ void addGrowth(double increment) { addToAtomic(g_growth, increment); }
 
 void setListenChannel(int channel) { listenChannel.store(channel, std::memory_order_relaxed); }
 
+int listenedChannel() { return listenChannel.load(std::memory_order_relaxed); }
+
+std::uint64_t deliveredMessages() { return delivered.load(std::memory_order_relaxed); }
+
 void midiCallback(double /*timeStamp*/, std::vector<unsigned char>* message, void* /*userData*/) {
   // Once the way out has begun, no note sounds or grows the trees.
   if (!libraryCallbacks.enter()) return;
-  if (!message->empty()) lastMessageAt.store(pieceClock().now(), std::memory_order_release);
+  if (!message->empty()) {
+    lastMessageAt.store(pieceClock().now(), std::memory_order_release);
+    const std::uint64_t heard =
+        listenedMessages(message->data(), message->size(), listenChannel.load(std::memory_order_relaxed));
+    if (heard > 0) delivered.fetch_add(heard, std::memory_order_relaxed);
+  }
   // While the voices are made anew (app/voices.h), a message is let go.
   if (voicesInUse.enter()) {
     scanMessages(*message);

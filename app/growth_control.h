@@ -2,12 +2,14 @@
 // thread grows the current tree at that level and steps its depth.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 // The MIDI channel whose notes are read, 0 (channel 1, the default) to 15,
 // or kAllChannels; set before the MIDI input opens.
 constexpr int kAllChannels = -1;
 void setListenChannel(int channel);
+int listenedChannel();
 
 // On the MIDI input's thread, or the MIDI file's player, once per message.
 // Time stamp and user data are not used: the moment a message comes is read
@@ -47,6 +49,10 @@ bool sustainPedalDown(int channel);
 // thread may ask.
 bool activeSensingSeen();
 double lastMessageTime();
+// The channel messages on the channel listened to that every message
+// delivered so far carried (listenedMessages, midi/hearing_watch.h), for
+// the watch on the piece's hearing. Any thread may ask.
+std::uint64_t deliveredMessages();
 // Only while no MIDI callback can run (the input closed).
 void forgetActiveSensing();
 

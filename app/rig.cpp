@@ -1,5 +1,6 @@
 #include "app/rig.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 
@@ -18,6 +19,16 @@
 
 namespace {
 constexpr unsigned int kChannels = 2;
+// The stream's callbacks, counted for the watch: one that stops coming
+// while the server answers is a graph held up.
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the audio callback must not wait");
+std::atomic<std::uint64_t> soundCycles{0};
+
+int countedAudioCallback(void* output, void* input, unsigned int frames, double streamTime, unsigned int status,
+                         void* userData) {
+  soundCycles.fetch_add(1, std::memory_order_relaxed);
+  return audioCallback(output, input, frames, streamTime, status, userData);
+}
 }  // namespace
 
 Rig::Rig(const Options& chosen, Clock& time) : options(chosen), clock(time) {}
@@ -55,14 +66,20 @@ void Rig::openMidiInput() {
 
 void Rig::openAudio() {
   audio = std::make_unique<MyAudio>(kChannels, options.sampleRate, kPeriodFrames, options.audioApi);
-  audio->setup(audioCallback, recording ? recording->recorder() : nullptr, options.audioDevice);
+  audio->setup(countedAudioCallback, recording ? recording->recorder() : nullptr, options.audioDevice);
   addShutdownStep([this] { stopAudio(); });
   if (recording) recording->follow(audio->streamRate());
 }
 
 unsigned int Rig::sampleRate() const { return audio->streamRate(); }
 
-void Rig::startAudio() { audio->start(); }
+void Rig::startAudio() {
+  audio->start();
+  // The stream's client is active now, and the MIDI input's was before it:
+  // a script that connects the piece's ports waits for this line, since
+  // JACK lists ports before their client may be connected.
+  std::fprintf(stderr, "arborvance: ready: the piece's ports can be connected\n");
+}
 
 void Rig::stopAudio() {
   audio->stop();
@@ -79,7 +96,8 @@ void Rig::remakeAtRate(unsigned int rate) {
 
 void Rig::watch() {
   watcher = std::make_unique<RigWatch>(port.get(), *audio, options.midi, clock,
-                                       [this](unsigned int rate) { remakeAtRate(rate); });
+                                       [this](unsigned int rate) { remakeAtRate(rate); },
+                                       [] { return soundCycles.load(std::memory_order_relaxed); });
   watcher->start();
   addShutdownStep([this] { watcher->stop(); });
 }

@@ -52,6 +52,7 @@ class Rig {
   // recording, which follows that rate too.
   void openAudio();
   unsigned int sampleRate() const;
+  // Then one line says that the piece's ports can be connected.
   void startAudio();
   // The watcher over the source and the sound server.
   void watch();

@@ -1,15 +1,20 @@
 #include "app/rig_watch.h"
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <utility>
 
 #include "app/growth_control.h"
+#include "app/piece_files.h"
+#include "midi/hearing_witness.h"
 #include "midi/my_midi.h"
 #include "midi/source_watcher.h"
 #include "sound/my_audio.h"
 
 RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Clock& watchClock,
-                   std::function<void(unsigned int rate)> rateChanged)
+                   std::function<void(unsigned int rate)> rateChanged,
+                   std::function<std::uint64_t()> soundCycles)
     : clock(watchClock) {
   WatchedRig rig;
   if (midi != nullptr) {
@@ -28,6 +33,21 @@ RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Cloc
     // The callback times messages by the piece's clock, the watcher's too.
     rig.sensing = activeSensingSeen;
     rig.lastMessage = lastMessageTime;
+    // The witness is a JACK client: an ALSA source is not witnessed (the
+    // sequencer's input ends a SysEx at the next status byte; README).
+    const std::filesystem::path self = programPath();
+    witness = std::make_unique<HearingWitness>((self.parent_path() / "arborvance-witness").string(),
+                                               listenedChannel());
+    HearingWitness* heard = witness.get();
+    rig.witnessListen = [heard](const std::string& backEnd, const std::string& name) {
+      if (backEnd == "jack") {
+        heard->listen(name);
+      } else {
+        heard->quiet();
+      }
+    };
+    rig.witnessHeard = [heard]() { return heard->heard(); };
+    rig.delivered = deliveredMessages;
   }
   // The notes' one producer is the input's thread, which the watcher closes
   // before it releases them. A MIDI file's player goes on delivering its
@@ -36,6 +56,7 @@ RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Cloc
   rig.releaseNotes = midi != nullptr ? std::function<void()>(releaseEveryNote) : [] {};
   rig.soundAlive = [&audio]() { return audio.isOpen(); };
   rig.soundStale = [] { return MyAudio::needsReopen(); };
+  rig.soundCycles = std::move(soundCycles);
   rig.reopenSound = [&audio, rateChanged]() {
     const unsigned int before = audio.streamRate();
     if (!audio.reopen(false)) return false;
@@ -56,4 +77,7 @@ void RigWatch::start() {
   watcher->start(clock);
 }
 
-void RigWatch::stop() { watcher->stop(); }
+void RigWatch::stop() {
+  watcher->stop();
+  if (witness) witness->end();
+}

@@ -13,6 +13,10 @@ const char* const kClientName = "RtMidi Input Client";
 const char* const kPortName = "RtMidi Input";
 const char* const kListerName = "ARBORVANCE sources";
 constexpr unsigned int kQueueLimit = 100;
+// After the library's words for no source at all: the two ways on.
+const char* const kNoSourceLine =
+    "arborvance: no MIDI source: start arborvance-demo to play the built-in phrase, or start the piece "
+    "with --wait-for-midi to wait for a keyboard\n";
 
 // The library's error, in the words and the layout its printMessage gives
 // it, once its input is let go of.
@@ -129,10 +133,11 @@ bool MyMidi::start(RtMidiIn::RtMidiCallback midiCallback, void* userData, const 
   }
   if (names.empty()) {
     // Without a source the program has nothing to play from; end as a failed
-    // open would, with the library's own words.
-    fail(report.any ? RtMidiError(report.text, report.type)
-                    : RtMidiError("MyMidi: no MIDI input source found", RtMidiError::NO_DEVICES_FOUND),
-         midiin);
+    // open would, with the library's own words, then the piece's.
+    const std::string words = report.any ? report.text : "MyMidi: no MIDI input source found";
+    delete midiin;
+    midiin = nullptr;
+    throw StartupError("\n" + words + "\n\n" + kNoSourceLine);
   }
   listen(index, names[index], listed[chosen]);
   return true;

@@ -47,6 +47,7 @@ void SourceWatcher::check(double now) {
     }
     soundGone = false;
     log << "arborvance: the sound server is back: the stream runs again" << std::endl;
+    sayNoSourceYet = rig.listSources != nullptr;
   }
 
   if (!rig.listSources) return;
@@ -65,6 +66,9 @@ void SourceWatcher::check(double now) {
     }
   }
   lookForSource(listing);
+  if (sayNoSourceYet && !isConnected)
+    log << "arborvance: no MIDI source on the sound server yet: waiting for one" << std::endl;
+  sayNoSourceYet = false;
 }
 
 void SourceWatcher::checkSensing(double now) {
@@ -74,10 +78,57 @@ void SourceWatcher::checkSensing(double now) {
   rig.releaseNotes();
   log << "arborvance: the MIDI source " << name
       << " went silent (no active sensing for 300 ms): every note released" << std::endl;
-  if (rig.openSource(backEnd, name)) return;
+  if (rig.openSource(backEnd, name)) {
+    followHearing();
+    return;
+  }
   // Gone from the listing too: waited for as any lost source.
   isConnected = false;
   awaitReturn();
+}
+
+void SourceWatcher::checkHearing(double now) {
+  if (!isConnected || !rig.witnessHeard) return;
+  if (!hearing.deaf(now, rig.witnessHeard(), rig.delivered())) return;
+  rig.closeSource();
+  rig.releaseNotes();
+  const bool again = rig.openSource(backEnd, name);
+  log << "arborvance: the MIDI input hears nothing from " << name
+      << " while it sends: every note released; "
+      << (again ? "the input opened again" : "waiting for the source to come back") << std::endl;
+  if (again) {
+    followHearing();
+    return;
+  }
+  isConnected = false;
+  awaitReturn();
+}
+
+void SourceWatcher::checkStream(double now) {
+  if (!rig.soundCycles) return;
+  if (soundGone) {
+    // Waited for as a server that went away; counted afresh once it is back.
+    lastCycleAt = -1.0;
+    stalled = false;
+    return;
+  }
+  const std::uint64_t cycles = rig.soundCycles();
+  if (lastCycleAt < 0.0 || cycles != lastCycles) {
+    lastCycles = cycles;
+    lastCycleAt = now;
+    if (stalled) log << "arborvance: the sound server runs the piece's stream again" << std::endl;
+    stalled = false;
+    return;
+  }
+  if (stalled || now - lastCycleAt < kStallAfter) return;
+  stalled = true;
+  log << "arborvance: the sound server has stopped running the piece's stream: waiting for it" << std::endl;
+}
+
+void SourceWatcher::followHearing() {
+  if (!rig.witnessListen) return;
+  hearing.follow(rig.delivered());
+  rig.witnessListen(backEnd, name);
 }
 
 bool SourceWatcher::throughStandsIn(const std::vector<BackEndSources>& listing) const {
@@ -116,12 +167,16 @@ void SourceWatcher::lookForSource(const std::vector<BackEndSources>& listing) {
   isConnected = true;
   everConnected = true;
   log << "arborvance: listening to the MIDI source " << name << (same ? " again" : "") << std::endl;
+  followHearing();
 }
 
 void SourceWatcher::start(Clock& clock) {
   stop();
   stopping = false;
   thread = std::thread([this, &clock]() {
+    // The source start-up opened: the witness starts here, once every
+    // client of start-up is open.
+    if (isConnected) followHearing();
     double next = clock.now();
     double nextSensing = next;
     while (!stopping) {
@@ -131,6 +186,8 @@ void SourceWatcher::start(Clock& clock) {
       if (now >= nextSensing) {
         nextSensing = now + kSensingPeriod;
         checkSensing(now);
+        checkHearing(now);
+        checkStream(now);
       }
       // A stale stream is not left silent until the next look.
       const bool stale = !soundGone && rig.soundStale && rig.soundStale();

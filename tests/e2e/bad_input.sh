@@ -108,7 +108,7 @@ cases=(
   "an unfinished SysEx, a chord held 6 s, F7, the note-offs|1|-|-|records|raw f0 01 02 03;on 60 100;on 64 100;on 67 100;wait 6;raw f7;wait 1;off 60;off 64;off 67;wait 4"
 )
 # Without a source the MIDI input fails: run first, before the sender is there.
-no_midi_case="no MIDI source|1|err|/^MidiIn[A-Za-z]+::/|midi|true"
+no_midi_case="no MIDI source|1|err|arborvance: no MIDI source: start arborvance-demo to play the built-in phrase, or start the piece with --wait-for-midi to wait for a keyboard|midi|true"
 
 # --- Running one case.
 

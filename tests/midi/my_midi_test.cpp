@@ -237,15 +237,19 @@ TEST_F(MyMidiTest, PassesSystemExclusiveClockAndActiveSensing) {
 
 using MyMidiDeathTest = MyMidiTest;
 
-// The wording is the installed library's; the program adds nothing of its own.
-TEST_F(MyMidiDeathTest, NoSourceEndsWithTheLibraryMessage) {
+// The library's words (their wording is the installed library's), then one
+// line of the piece's naming the ways on.
+TEST_F(MyMidiDeathTest, NoSourceEndsWithTheLibraryMessageThenTheWaysOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         MyMidi midi;
         startLikeThePiece([&] { midi.start(recordMessage, nullptr); });
       },
-      ::testing::ExitedWithCode(1), "MidiInJack::");
+      ::testing::ExitedWithCode(1),
+      ::testing::ContainsRegex("MidiInJack::.*\n+arborvance: no MIDI source: start arborvance-demo to play the "
+                               "built-in phrase, or start the piece with --wait-for-midi to wait for a "
+                               "keyboard\n$"));
 }
 
 TEST_F(MyMidiDeathTest, NoMatchEndsWithOneLineNamingTheSources) {

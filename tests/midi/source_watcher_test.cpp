@@ -22,11 +22,13 @@ struct FakeRig {
   bool refuseOpen = false;
   bool sensed = false;       // a 0xFE came from the open source
   double lastMessage = 0.0;  // when its last message came
+  long witnessCount = -1;    // the witness's count; -1: it does not listen
+  std::uint64_t delivered = 0;
   std::vector<std::string> calls;  // in order: "close", "release", "open NAME", ...
 
   void show(std::vector<std::string> names) { listing = {{"jack", std::move(names)}}; }
 
-  WatchedRig rig(bool watchSound = true) {
+  WatchedRig rig(bool watchSound = true, bool watchHearing = false) {
     WatchedRig r;
     r.listSources = [this]() { return listing; };
     r.openSource = [this](const std::string& backEnd, const std::string& name) {
@@ -40,6 +42,16 @@ struct FakeRig {
     r.releaseNotes = [this]() { calls.push_back("release"); };
     r.sensing = [this]() { return sensed; };
     r.lastMessage = [this]() { return lastMessage; };
+    if (watchHearing) {
+      r.witnessListen = [this](const std::string& backEnd, const std::string& name) {
+        calls.push_back("listen " + backEnd + " " + name);
+        witnessCount = 0;
+      };
+      r.witnessHeard = [this]() {
+        return witnessCount < 0 ? std::nullopt : std::optional<std::uint64_t>(witnessCount);
+      };
+      r.delivered = [this]() { return delivered; };
+    }
     if (watchSound) {
       r.soundAlive = [this]() { return alive; };
       r.reopenSound = [this]() {
@@ -219,6 +231,30 @@ TEST(SourceWatcher, AGoneServerReleasesOnceWaitsWithALineAMinuteAndBringsBothBac
                                       "arborvance: listening to the MIDI source keys:out again"}));
 }
 
+// Back on a server with no source yet (the demo performer comes back a
+// moment later): one line, once; the first source listed is opened.
+TEST(SourceWatcher, AServerBackWithNoSourceYetSaysSoOnce) {
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(), "", log);
+  fake.show({"demo:out"});
+  watcher.watchFrom("jack", "demo:out");
+  fake.alive = false;
+  fake.show({});
+  watcher.check(1.0);
+  linesOf(log);
+  fake.serverAnswers = true;
+  watcher.check(2.0);
+  EXPECT_EQ(linesOf(log),
+            (std::vector<std::string>{"arborvance: the sound server is back: the stream runs again",
+                                      "arborvance: no MIDI source on the sound server yet: waiting for one"}));
+  for (double t = 3.0; t <= 10.0; t += 1.0) watcher.check(t);
+  EXPECT_TRUE(linesOf(log).empty()) << "said once";
+  fake.show({"demo:out"});
+  watcher.check(11.0);
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: listening to the MIDI source demo:out again"});
+}
+
 TEST(SourceWatcher, WithoutASoundWatchOnlyTheSourceIsWatched) {
   FakeRig fake;
   std::ostringstream log;
@@ -303,6 +339,144 @@ TEST(SourceWatcher, ASilentSourceThatCannotBeOpenedAgainIsWaitedFor) {
   watcher.check(7.0);
   EXPECT_EQ(fake.taken(), Calls{"open jack keys:out"});
   EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: listening to the MIDI source keys:out again"});
+}
+
+// A source the witness hears and the input does not: one line, the notes
+// released after the input is closed, the same source opened again and
+// followed by the witness anew, then watched again.
+TEST(SourceWatcher, AnInputDeafToWhatTheWitnessHearsIsReleasedAndOpenedAgain) {
+  const double kDeafAfter = HearingWatch::kDeafAfter + 1e-9;  // sums of decimals
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(true, true), "", log);
+  fake.show({});
+  watcher.check(0.0);
+  fake.show({"keys:out"});
+  fake.delivered = 4;  // before the witness listened: not set against it
+  watcher.check(1.0);
+  EXPECT_EQ(fake.taken(), (Calls{"open jack keys:out", "listen jack keys:out"}));
+  linesOf(log);
+
+  fake.witnessCount = 2;
+  fake.delivered = 6;
+  watcher.checkHearing(1.1);
+  watcher.checkHearing(5.0);
+  EXPECT_EQ(fake.taken(), Calls{}) << "heard and delivered alike";
+
+  fake.witnessCount = 3;
+  watcher.checkHearing(5.1);
+  watcher.checkHearing(5.1 + kDeafAfter - 0.01);
+  EXPECT_EQ(fake.taken(), Calls{});
+  watcher.checkHearing(5.1 + kDeafAfter);
+  EXPECT_EQ(fake.taken(), (Calls{"close", "release", "open jack keys:out", "listen jack keys:out"}));
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: the MIDI input hears nothing from keys:out "
+                                                   "while it sends: every note released; the input opened "
+                                                   "again"});
+  EXPECT_TRUE(watcher.connected());
+
+  // Watched again from the reopen on.
+  watcher.checkHearing(10.0);
+  EXPECT_EQ(fake.taken(), Calls{}) << "nothing heard since";
+  fake.witnessCount = 1;
+  watcher.checkHearing(10.1);
+  watcher.checkHearing(10.1 + kDeafAfter);
+  EXPECT_EQ(fake.taken(), (Calls{"close", "release", "open jack keys:out", "listen jack keys:out"}));
+  EXPECT_EQ(linesOf(log).size(), 1u);
+
+  // A source gone as the input is opened again is waited for.
+  fake.witnessCount = 1;
+  fake.refuseOpen = true;
+  watcher.checkHearing(20.0);
+  watcher.checkHearing(20.0 + kDeafAfter);
+  EXPECT_EQ(fake.taken(), (Calls{"close", "release", "open jack keys:out"}));
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: the MIDI input hears nothing from keys:out "
+                                                   "while it sends: every note released; waiting for the "
+                                                   "source to come back"});
+  EXPECT_FALSE(watcher.connected());
+  fake.refuseOpen = false;
+  watcher.check(21.0);
+  EXPECT_EQ(fake.taken(), (Calls{"open jack keys:out", "listen jack keys:out"}));
+}
+
+// A stream whose callbacks stop while the server answers: one line once
+// kStallAfter has passed, one when they come again; a server that went away
+// is its own line, and its stream is counted afresh once back.
+TEST(SourceWatcher, AStreamTheServerStoppedRunningIsSaidOnceAndAgainWhenItRuns) {
+  FakeRig fake;
+  std::ostringstream log;
+  WatchedRig rig = fake.rig();
+  std::uint64_t cycles = 0;
+  rig.soundCycles = [&cycles]() { return cycles; };
+  SourceWatcher watcher(rig, "", log);
+  const std::string stopped = "arborvance: the sound server has stopped running the piece's stream: waiting for it";
+  for (double t = 0.0; t < 5.0; t += 0.1) {
+    cycles += 8;
+    watcher.checkStream(t);
+  }
+  EXPECT_TRUE(linesOf(log).empty()) << "callbacks all along";
+  watcher.checkStream(5.0);  // the last moves at 5.0
+  cycles += 8;
+  watcher.checkStream(5.1);
+  for (double t = 5.2; t < 5.1 + SourceWatcher::kStallAfter - 0.01; t += 0.1) watcher.checkStream(t);
+  EXPECT_TRUE(linesOf(log).empty());
+  watcher.checkStream(5.1 + SourceWatcher::kStallAfter + 1e-9);
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{stopped});
+  for (double t = 7.0; t < 30.0; t += 0.1) watcher.checkStream(t);
+  EXPECT_TRUE(linesOf(log).empty()) << "said once";
+  cycles += 1;
+  watcher.checkStream(30.0);
+  EXPECT_EQ(linesOf(log), std::vector<std::string>{"arborvance: the sound server runs the piece's stream again"});
+  EXPECT_EQ(fake.taken(), Calls{}) << "the source and the stream are left as they are";
+
+  fake.alive = false;  // the server went: no stall line while it is away
+  watcher.check(31.0);
+  linesOf(log);
+  for (double t = 31.1; t < 40.0; t += 0.1) watcher.checkStream(t);
+  EXPECT_TRUE(linesOf(log).empty());
+  fake.serverAnswers = true;
+  watcher.check(40.0);
+  linesOf(log);
+  watcher.checkStream(40.1);  // counted afresh from here, whatever the count
+  cycles += 8;
+  watcher.checkStream(40.2);
+  watcher.checkStream(41.0);
+  EXPECT_TRUE(linesOf(log).empty());
+}
+
+// A witness that never listens, or stops, never makes the input reopen.
+TEST(SourceWatcher, WithoutAWitnessThatListensTheInputIsNeverReopened) {
+  FakeRig fake;
+  std::ostringstream log;
+  SourceWatcher watcher(fake.rig(true, true), "", log);
+  fake.show({"keys:out"});
+  watcher.check(0.0);
+  fake.taken();
+  fake.witnessCount = -1;
+  for (double t = 0.0; t < 10.0; t += 0.1) watcher.checkHearing(t);
+  fake.witnessCount = 5;
+  watcher.checkHearing(10.0);
+  fake.witnessCount = -1;  // it died
+  for (double t = 10.1; t < 20.0; t += 0.1) watcher.checkHearing(t);
+  EXPECT_EQ(fake.taken(), Calls{});
+}
+
+// The thread follows the source start-up opened once it runs: the witness
+// starts after every client of start-up is open.
+TEST(SourceWatcher, TheThreadFollowsTheSourceStartUpOpened) {
+  FakeRig fake;
+  std::ostringstream log;
+  fake.show({"keys:out"});
+  WatchedRig rig = fake.rig(false, true);
+  std::atomic<int> listens{0};
+  rig.witnessListen = [&listens](const std::string&, const std::string&) { ++listens; };
+  SourceWatcher watcher(rig, "", log);
+  watcher.watchFrom("jack", "keys:out");
+  EXPECT_EQ(listens, 0);
+  WallClock clock;
+  watcher.start(clock);
+  for (int i = 0; i < 500 && listens == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  watcher.stop();
+  EXPECT_EQ(listens, 1);
 }
 
 // Time set by the test from its own thread; a sleep waits a little real

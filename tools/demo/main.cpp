@@ -1,8 +1,7 @@
-// arborvance-demo: plays the built-in phrase on a virtual MIDI output port,
-// so the piece can be heard and seen without a keyboard. Start it before
-// the piece: the piece opens the first MIDI source it finds.
-#include <rtmidi/RtMidi.h>
-
+// arborvance-demo: plays the built-in phrase on a MIDI output port of its
+// own, so the piece can be heard and seen without a keyboard. Start it
+// before the piece: the piece opens the first MIDI source it finds. A JACK
+// server that goes away and comes back is followed (tools/demo/demo_port.h).
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/demo/demo_port.h"
 #include "tools/demo/phrase.h"
 
 namespace {
@@ -21,34 +21,18 @@ std::atomic<bool> stopRequested{false};
 
 void onSignal(int) { stopRequested.store(true); }
 
-// The same order the piece tries its MIDI systems in: the first that can be
-// opened, so the piece finds this port on the system it listens to.
-std::unique_ptr<RtMidiOut> openOutput() {
-  std::vector<RtMidi::Api> apis;
-  RtMidi::getCompiledApi(apis);
-  for (RtMidi::Api api : apis) {
-    try {
-      auto out = std::make_unique<RtMidiOut>(api, "ARBORVANCE demo");
-      out->openVirtualPort("ARBORVANCE demo out");
-      return out;
-    } catch (const RtMidiError&) {
-      // This system is not available here; try the next.
-    }
-  }
-  return nullptr;
+void send(DemoPort& out, unsigned char status, int note, int velocity) {
+  out.send({status, static_cast<unsigned char>(note), static_cast<unsigned char>(velocity)});
 }
 
-void send(RtMidiOut& out, unsigned char status, int note, int velocity) {
-  std::vector<unsigned char> msg = {status, static_cast<unsigned char>(note),
-                                    static_cast<unsigned char>(velocity)};
-  out.sendMessage(&msg);
-}
-
-// Sleeps in short slices so a signal ends the phrase promptly.
-void hold(double seconds) {
+// Sleeps in short slices so a signal ends the phrase promptly, and the
+// server is watched meanwhile.
+void hold(DemoPort& out, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!stopRequested.load() && std::chrono::steady_clock::now() < end)
+  while (!stopRequested.load() && std::chrono::steady_clock::now() < end) {
+    out.keepUp();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 #ifndef ARBOR_VERSION
@@ -88,13 +72,13 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
 
-  std::unique_ptr<RtMidiOut> out = openOutput();
-  if (!out) {
+  DemoPort out;
+  if (!out.open()) {
     std::fprintf(stderr, "arborvance-demo: no MIDI system could be opened (ALSA or JACK)\n");
     return 1;
   }
   std::fprintf(stderr, "arborvance-demo: playing on \"ARBORVANCE demo out\"\n");
-  hold(delay);
+  hold(out, delay);
 
   const std::vector<PhraseStep> phrase = demoPhrase();
   std::vector<int> held;
@@ -102,12 +86,12 @@ int main(int argc, char** argv) {
     for (const PhraseStep& step : phrase) {
       if (stopRequested.load()) break;
       const StepChange c = changeBetween(held, step.notes);
-      for (int n : c.on) send(*out, 0x90, n, step.velocity);
-      for (int n : c.off) send(*out, 0x80, n, 0);
+      for (int n : c.on) send(out, 0x90, n, step.velocity);
+      for (int n : c.off) send(out, 0x80, n, 0);
       held = step.notes;
-      hold(step.seconds);
+      hold(out, step.seconds);
     }
   } while (!once && !stopRequested.load());
-  for (int n : held) send(*out, 0x80, n, 0);
+  for (int n : held) send(out, 0x80, n, 0);
   return 0;
 }
