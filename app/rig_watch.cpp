@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <string>
 #include <utility>
 
 #include "app/growth_control.h"
@@ -11,6 +12,19 @@
 #include "midi/my_midi.h"
 #include "midi/source_watcher.h"
 #include "sound/my_audio.h"
+
+namespace {
+
+// The witness: beside the piece in a build, in PREFIX/libexec/arborvance
+// once installed (a program of the package's own, not one for users).
+std::string witnessProgram(const std::filesystem::path& self) {
+  const std::filesystem::path beside = self.parent_path() / "arborvance-witness";
+  std::error_code absent;
+  if (std::filesystem::exists(beside, absent)) return beside.string();
+  return (self.parent_path().parent_path() / "libexec" / "arborvance" / "arborvance-witness").string();
+}
+
+}  // namespace
 
 RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Clock& watchClock,
                    std::function<void(unsigned int rate)> rateChanged,
@@ -35,9 +49,7 @@ RigWatch::RigWatch(MyMidi* midi, MyAudio& audio, const std::string& wanted, Cloc
     rig.lastMessage = lastMessageTime;
     // The witness is a JACK client: an ALSA source is not witnessed (the
     // sequencer's input ends a SysEx at the next status byte; README).
-    const std::filesystem::path self = programPath();
-    witness = std::make_unique<HearingWitness>((self.parent_path() / "arborvance-witness").string(),
-                                               listenedChannel());
+    witness = std::make_unique<HearingWitness>(witnessProgram(programPath()), listenedChannel());
     HearingWitness* heard = witness.get();
     rig.witnessListen = [heard](const std::string& backEnd, const std::string& name) {
       if (backEnd == "jack") {

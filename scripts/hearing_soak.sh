@@ -69,7 +69,7 @@ end_piece() {
 }
 # server_again: a wedged server is ended and started anew, with the source.
 server_again() {
-  e2e_end "$E2E_JACK_PID" 5
+  e2e_end "$ARBOR_JACK_PID" 5
   e2e_restart_jack
   e2e_start_sender keys keys out
 }

@@ -9,12 +9,12 @@ e2e_play_from_keys "$@"
 err=$E2E_WORK/piece.err
 stopped="arborvance: the sound server has stopped running the piece's stream: waiting for it"
 again="arborvance: the sound server runs the piece's stream again"
-kill -STOP "$E2E_JACK_PID"
+kill -STOP "$ARBOR_JACK_PID"
 held=${EPOCHREALTIME/[.,]/}
-e2e_wait_until 4 grep -qxF "$stopped" "$err" || { kill -CONT "$E2E_JACK_PID"; e2e_fail "no line about the stream the server stopped running"; }
+e2e_wait_until 4 grep -qxF "$stopped" "$err" || { kill -CONT "$ARBOR_JACK_PID"; e2e_fail "no line about the stream the server stopped running"; }
 said=$(((${EPOCHREALTIME/[.,]/} - held) / 1000))
 sleep 2
-kill -CONT "$E2E_JACK_PID"
+kill -CONT "$ARBOR_JACK_PID"
 e2e_wait_until 10 grep -qxF "$again" "$err" || e2e_fail "no line once the server runs the stream again"
 e2e_gone "$E2E_PID_piece" && e2e_fail "the piece ended"
 [ "$(grep -cxF "$stopped" "$err")" -eq 1 ] || e2e_fail "the line is repeated"
