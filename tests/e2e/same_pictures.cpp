@@ -22,6 +22,11 @@
 //                                 environment says, in the window (1000 750)
 //                                 or full screen (1920 1080, 2520 1080)
 //   same_pictures --render-offscreen DIR   draws the render's way
+//   same_pictures --sequences LITERAL BATCHED   two folders of the same
+//                                 frames (PPM files of one size, as
+//                                 ffmpeg makes them from a render's PNGs),
+//                                 the literal ones the reference, each pair
+//                                 held to the same rule
 #include <GL/freeglut.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +129,15 @@ bool writePicture(const std::string& path, const Picture& px) {
   for (int y = kHeight - 1; y >= 0; --y)
     out.write(reinterpret_cast<const char*>(&px[static_cast<size_t>(y) * kWidth * 3]), kWidth * 3);
   return static_cast<bool>(out);
+}
+
+// The size a PPM file says it has; false when it is not one.
+bool pictureSize(const std::string& path, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  in >> magic >> width >> height >> max;
+  return in && magic == "P6" && width > 0 && height > 0 && max == 255;
 }
 
 bool readPicture(const std::string& path, Picture& px) {
@@ -375,6 +389,7 @@ struct Verdict {
   long barkByLeaf = 0;
   long loneBark = 0;  // the largest patch of bark with none near it in the other
   int maxDiff = 0;
+  std::vector<size_t> offEdgeAt;  // the first few pixels off an edge, to look at
   bool good = false;
 };
 
@@ -397,6 +412,7 @@ Verdict judge(const Picture& reference, const Picture& other, bool hillEdgeOn) {
       ++v.barkByLeaf;
     } else {
       ++v.offEdge;
+      if (v.offEdgeAt.size() < 8) v.offEdgeAt.push_back(p);
     }
   }
   v.loneBark = std::max(largestLoneBark(reference, other), largestLoneBark(other, reference));
@@ -518,9 +534,49 @@ int compareOffscreen(const std::string& self, const std::string& dir) {
   return ok ? 0 : 1;
 }
 
+// Frame by frame, a render's pictures drawn literally against the same
+// render's drawn batched: each pair held to the rule, the sky's sides
+// aside (a render's frames follow the song, not the states above).
+int compareSequences(const std::string& literalDir, const std::string& batchedDir) {
+  std::vector<std::string> names;
+  std::error_code listed;
+  for (const auto& entry : std::filesystem::directory_iterator(literalDir, listed))
+    if (entry.path().extension() == ".ppm") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  if (listed || names.empty()) {
+    std::fprintf(stderr, "%s: no frames\n", literalDir.c_str());
+    return 1;
+  }
+  if (!pictureSize(literalDir + "/" + names[0], kWidth, kHeight)) {
+    std::fprintf(stderr, "%s: not a picture\n", names[0].c_str());
+    return 1;
+  }
+  std::printf("%dx%d, %zu frames\n", kWidth, kHeight, names.size());
+  printHeader();
+  bool ok = true;
+  for (const std::string& name : names) {
+    Picture literal, batched;
+    if (!readPicture(literalDir + "/" + name, literal) || !readPicture(batchedDir + "/" + name, batched)) {
+      std::fprintf(stderr, "%s: a picture is missing or of another size\n", name.c_str());
+      return 1;
+    }
+    const Verdict v = judge(literal, batched, false);
+    ok = ok && v.good;
+    printVerdict(name, v);
+    for (size_t p : v.offEdgeAt) {
+      const unsigned char *l = &literal[p * 3], *b = &batched[p * 3];
+      std::printf("  off an edge at (%zu, %zu) from the top left: literal %d %d %d, batched %d %d %d\n",
+                  p % kWidth, p / kWidth, l[0], l[1], l[2], b[0], b[1], b[2]);
+    }
+  }
+  printRule();
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--sequences") == 0) return compareSequences(argv[2], argv[3]);
   if (argc == 5 && (std::strcmp(argv[1], "--render") == 0 || std::strcmp(argv[1], "--render-offscreen") == 0)) {
     kWidth = std::atoi(argv[3]);
     kHeight = std::atoi(argv[4]);
