@@ -198,3 +198,40 @@ start_private_x() {
   # buffers come in time.
   export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 }
+
+# start_private_pipewire [pulse]: a desktop's sound servers of the script's
+# own: a session bus, PipeWire and WirePlumber (with `pulse`, PipeWire's
+# Pulse server too), in folders of their own under ARBOR_TMP (WirePlumber
+# keeps a default sink from one run to the next), and a null sink with no
+# description as the default output, its JACK ports listed. JACK's and
+# Pulse's own settings from outside are dropped.
+start_private_pipewire() {
+  export XDG_RUNTIME_DIR=$ARBOR_TMP/runtime XDG_STATE_HOME=$ARBOR_TMP/state XDG_CONFIG_HOME=$ARBOR_TMP/config
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
+  unset JACK_DEFAULT_SERVER PIPEWIRE_LATENCY PULSE_SERVER
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+  ARBOR_LOGS+=("$ARBOR_TMP/dbus.log" "$ARBOR_TMP/pipewire.log" "$ARBOR_TMP/wireplumber.log")
+  dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$ARBOR_TMP/dbus.log" 2>&1 &
+  ARBOR_SERVER_PIDS+=($!)
+  wait_until 10 [ -S "$XDG_RUNTIME_DIR/bus" ] || servers_fail "the session bus did not start"
+  pipewire >"$ARBOR_TMP/pipewire.log" 2>&1 &
+  ARBOR_SERVER_PIDS+=($!)
+  wait_until 10 pw-cli info 0 >/dev/null 2>&1 || servers_fail "pipewire did not start"
+  wireplumber >"$ARBOR_TMP/wireplumber.log" 2>&1 &
+  ARBOR_SERVER_PIDS+=($!)
+  if [ "${1:-}" = pulse ]; then
+    ARBOR_LOGS+=("$ARBOR_TMP/pulse.log")
+    pipewire-pulse >"$ARBOR_TMP/pulse.log" 2>&1 &
+    ARBOR_SERVER_PIDS+=($!)
+    wait_until 10 [ -S "$XDG_RUNTIME_DIR/pulse/native" ] || servers_fail "pipewire-pulse did not start"
+  fi
+  # No node.description: the sink has none of its own.
+  pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=null-sink media.class=Audio/Sink
+    object.linger=1 audio.position=[FL FR] }' >/dev/null 2>&1 || servers_fail "no null sink could be made"
+  wait_until 15 null_sink_listed || servers_fail "the null sink does not show"
+}
+null_sink_listed() {
+  pw-jack jack_lsp 2>/dev/null | grep -qx 'null-sink:playback_FL' &&
+    pw-jack jack_lsp 2>/dev/null | grep -qx 'null-sink:playback_FR'
+}

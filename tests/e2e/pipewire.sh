@@ -17,22 +17,7 @@ for tool in pipewire wireplumber pw-jack pw-cli dbus-daemon; do
   command -v "$tool" >/dev/null || { e2e_log "skip: PipeWire is not installed here ($tool)"; exit 77; }
 done
 
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
-E2E_LOGS+=("$work/dbus.log" "$work/pipewire.log" "$work/wireplumber.log")
-dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$work/dbus.log" 2>&1 &
-E2E_SERVER_PIDS+=($!)
-e2e_wait_until 10 [ -S "$XDG_RUNTIME_DIR/bus" ] || e2e_fail "the session bus did not start"
-pipewire >"$work/pipewire.log" 2>&1 &
-E2E_SERVER_PIDS+=($!)
-e2e_wait_until 10 pw-cli info 0 >/dev/null 2>&1 || e2e_fail "pipewire did not start"
-wireplumber >"$work/wireplumber.log" 2>&1 &
-E2E_SERVER_PIDS+=($!)
-pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=null-sink media.class=Audio/Sink
-  object.linger=1 audio.position=[FL FR] }' >/dev/null 2>&1 || e2e_fail "no null sink could be made"
-sink_ready() { pw-jack jack_lsp 2>/dev/null | grep -qx 'null-sink:playback_FL'; }
-e2e_wait_until 15 sink_ready || e2e_fail "the null sink does not show"
+start_private_pipewire
 e2e_start_x
 
 midi_file 0 480 "$work/note.mid" "$(midi_track 960 '90 45 64' 1920 '80 45 00' 1920 'ff 2f 00')"

@@ -30,28 +30,7 @@ for tool in pipewire wireplumber pipewire-pulse pw-jack pw-cli pw-record pw-play
   command -v "$tool" >/dev/null || { e2e_log "skip: PipeWire is not installed here ($tool)"; exit 77; }
 done
 
-export XDG_RUNTIME_DIR=$work/runtime XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-mkdir "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
-unset JACK_DEFAULT_SERVER PIPEWIRE_LATENCY PULSE_SERVER
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
-E2E_LOGS+=("$work/dbus.log" "$work/pipewire.log" "$work/wireplumber.log" "$work/pulse.log")
-dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$work/dbus.log" 2>&1 &
-E2E_SERVER_PIDS+=($!)
-e2e_wait_until 10 [ -S "$XDG_RUNTIME_DIR/bus" ] || e2e_fail "the session bus did not start"
-pipewire >"$work/pipewire.log" 2>&1 &
-E2E_SERVER_PIDS+=($!)
-e2e_wait_until 10 pw-cli info 0 >/dev/null 2>&1 || e2e_fail "pipewire did not start"
-wireplumber >"$work/wireplumber.log" 2>&1 &
-E2E_SERVER_PIDS+=($!)
-pipewire-pulse >"$work/pulse.log" 2>&1 &
-E2E_SERVER_PIDS+=($!)
-e2e_wait_until 10 [ -S "$XDG_RUNTIME_DIR/pulse/native" ] || e2e_fail "pipewire-pulse did not start"
-# No node.description: the sink has none of its own.
-pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=null-sink media.class=Audio/Sink
-  object.linger=1 audio.position=[FL FR] }' >/dev/null 2>&1 || e2e_fail "no null sink could be made"
-sink_ready() { pw-jack jack_lsp 2>/dev/null | grep -qx 'null-sink:playback_FL'; }
-e2e_wait_until 15 sink_ready || e2e_fail "the null sink does not show"
+start_private_pipewire pulse
 e2e_start_x
 
 # Note 69 held for all but the last tenth of each one-second pass, so the
