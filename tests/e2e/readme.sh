@@ -28,11 +28,14 @@ e2e_log "pass: Set-up shows ./play, its headless form and ./test"
 package=$(command_starting '(cd build && cpack')
 mkdir -p "$work/clone"
 ln -s "$build" "$work/clone/build"
-rm -f "$build"/arborvance_*.deb
+# A package made before is left where it was; the one made here goes.
+shopt -s nullglob
+before=("$build"/arborvance_*.deb)
+touch "$work/started"
 (cd "$work/clone" && eval "$package") >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; e2e_fail "'$package' failed"; }
-debs=("$build"/arborvance_*.deb)
-[ -f "${debs[0]}" ] || e2e_fail "'$package' made no package"
-rm -f "$build"/arborvance_*.deb
+made=$(find "$build" -maxdepth 1 -name 'arborvance_*.deb' -newer "$work/started")
+[ -n "$made" ] || e2e_fail "'$package' made no package"
+if [ ${#before[@]} -eq 0 ]; then rm -f "$build"/arborvance_*.deb; fi
 e2e_log "pass: $package"
 
 # The render, in a folder that holds the song, with the piece on the PATH
