@@ -34,11 +34,11 @@ struct TempoChange {
 // file is not read into memory to be checked.
 constexpr std::uintmax_t kLargestFile = 64u << 20;
 
-// The file's tracks walked (midi/file_check.h) before the library reads
-// them. A file that cannot be opened is the library's to report; what is
-// not a regular file (a FIFO would block the reading, a device never end)
-// or is far too large is refused here.
-bool checkTracks(const std::string& path, std::string& error) {
+// The file whole, for the checks before the library reads it. A file that
+// cannot be opened leaves `bytes` empty: that is the library's to report.
+// What is not a regular file (a FIFO would block the reading, a device
+// never end) or is far too large is refused here.
+bool readForChecks(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return true;
   if (!S_ISREG(info.st_mode)) {
@@ -50,10 +50,8 @@ bool checkTracks(const std::string& path, std::string& error) {
     return false;
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return true;
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  error = checkMidiTracks(bytes.data(), bytes.size());
-  return error.empty();
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
 }
 
 struct Header {
@@ -64,11 +62,8 @@ struct Header {
 // MidiFileIn takes a header with no track for a good one and then crashes
 // on it, and a division of 0 makes every tick last forever: both are
 // refused here. Anything else is the library's to judge.
-bool checkHeader(const std::string& path, Header& header, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  unsigned char b[14] = {};
-  if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return true;
-  if (std::string(reinterpret_cast<char*>(b), 4) != "MThd") return true;
+bool checkHeader(const std::vector<unsigned char>& b, Header& header, std::string& error) {
+  if (b.size() < 14 || std::string(b.begin(), b.begin() + 4) != "MThd") return true;
   header.tracks = (b[10] << 8) | b[11];
   header.division = (b[12] << 8) | b[13];
   if (header.tracks == 0) {
@@ -119,8 +114,11 @@ void readTrack(stk::MidiFileIn& file, unsigned track, std::vector<TimedMessage>&
 bool readMidiSchedule(const std::string& path, MidiSchedule& schedule, std::string& error) {
   schedule = MidiSchedule{};
   Header header;
-  if (!checkTracks(path, error)) return false;
-  if (!checkHeader(path, header, error)) return false;
+  std::vector<unsigned char> bytes;
+  if (!readForChecks(path, bytes, error)) return false;
+  if (!checkHeader(bytes, header, error)) return false;
+  error = checkMidiTracks(bytes.data(), bytes.size());
+  if (!error.empty()) return false;
 
   std::vector<TimedMessage> messages;
   std::vector<TempoChange> tempos;
