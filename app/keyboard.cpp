@@ -44,14 +44,12 @@ void keyboardFunc(unsigned char key, int, int) {
       break;
     case 'h': {
       // One step, so the growth thread's own step in between is kept.
-      float old = g_growth.load();
-      float g = 0.0f;
       bool level = false;
-      do {
-        g = static_cast<float>(old + 0.01);
-        level = g >= kDepthStepLevel;
-        if (level) g = 0.0f;
-      } while (!g_growth.compare_exchange_weak(old, g));
+      const float g = updateAtomic(g_growth, [&level](float old) {
+        const float grown = static_cast<float>(old + 0.01);
+        level = grown >= kDepthStepLevel;
+        return level ? 0.0f : grown;
+      });
       if (level) addToAtomic(g_fastgrowth, 1.0);
       updateAllTrees(g);
       break;

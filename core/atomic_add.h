@@ -9,12 +9,18 @@
 
 #include <atomic>
 
+// Replaces `value` by next(old) in one step; returns the new value.
+template <typename Next>
+float updateAtomic(std::atomic<float>& value, Next next) {
+  float old = value.load();
+  float updated = 0.0f;
+  do {
+    updated = next(old);
+  } while (!value.compare_exchange_weak(old, updated));
+  return updated;
+}
+
 // Adds `increment` to `value` in one step; returns the new value.
 inline float addToAtomic(std::atomic<float>& value, double increment) {
-  float old = value.load();
-  float sum = 0.0f;
-  do {
-    sum = static_cast<float>(static_cast<double>(old) + increment);
-  } while (!value.compare_exchange_weak(old, sum));
-  return sum;
+  return updateAtomic(value, [increment](float old) { return static_cast<float>(static_cast<double>(old) + increment); });
 }
