@@ -36,8 +36,8 @@ pacing_measure() {
   s1=$(pacing_swaps "$name") c1=$(pacing_cpu_ticks "$pid") w1=$EPOCHREALTIME
   sleep "$pacing_seconds"  # the span measured, not a wait for an event
   s2=$(pacing_swaps "$name") c2=$(pacing_cpu_ticks "$pid") w2=$EPOCHREALTIME
-  # Frames over the span between the swaps' own times (the counter writes
-  # at most every 50 ms), CPU over the wall-clock span it was read at.
+  # Frames over the span between the swaps' own times (a read falls
+  # between two swaps), CPU over the wall-clock span it was read at.
   awk -v a="$s1" -v b="$s2" -v c1="$c1" -v c2="$c2" -v w1="${w1/,/.}" -v w2="${w2/,/.}" \
     -v hz="$pacing_hz" 'BEGIN { split(a, x, " "); split(b, y, " ");
       fps = (y[1] - x[1]) / (y[2] - x[2]); cores = (c2 - c1) / hz / (w2 - w1);
