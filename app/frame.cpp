@@ -144,20 +144,8 @@ void drawClouds(int steps) {
 
 namespace {
 
-// The fan of one winding as triangles, cut to what the ground leaves in
-// sight from the eye at (x, y, z) (hill_cut.h); with texture coordinates
-// when `textured`, the centre's then (1, 0) as the overlay's carries over.
-void cutFan(float planeZ, bool textured, const pt3d& eye) {
-  static std::vector<FanPoint> rim, triangles;
-  rim.clear();
-  triangles.clear();
-  forEachRimPoint(true, [](float a, float x, float y) {
-    rim.push_back({x, y, std::sin(a), std::cos(a)});
-  });
-  const FanPoint centre{0.0f, -9.0f, 1.0f, 0.0f};
-  const float hidden = groundHidesDownTo(planeZ, eye.getX(), eye.getY(), eye.getZ());
-  for (std::size_t i = 0; i + 1 < rim.size(); ++i)
-    cutHiddenBelow(centre, rim[i], rim[i + 1], kGroundHalfWidth, hidden, triangles);
+// Triangles of the hill's plane, with texture coordinates when `textured`.
+void fanTriangles(float planeZ, bool textured, const std::vector<FanPoint>& triangles) {
   glBegin(GL_TRIANGLES);
   for (const FanPoint& p : triangles) {
     if (textured) glTexCoord2f(p.s, p.t);
@@ -166,12 +154,44 @@ void cutFan(float planeZ, bool textured, const pt3d& eye) {
   glEnd();
 }
 
+// The fan of one winding and the later windings' slivers as triangles, cut
+// to what the ground leaves in sight from the eye at (x, y, z)
+// (hill_cut.h); with texture coordinates when `textured`, the centre's then
+// (1, 0) as the overlay's carries over.
+void cutFan(float planeZ, bool textured, const pt3d& eye) {
+  static std::vector<FanPoint> rim, triangles;
+  rim.clear();
+  triangles.clear();
+  forEachRimPoint(true, [](float a, float x, float y) {
+    rim.push_back({x, y, std::sin(a), std::cos(a)});
+  });
+  const float hidden = groundHidesDownTo(planeZ, eye.getX(), eye.getY(), eye.getZ());
+  for (std::size_t i = 0; i + 1 < rim.size(); ++i)
+    cutHiddenBelow(kHillCentre, rim[i], rim[i + 1], kGroundHalfWidth, hidden, triangles);
+  forEachLaterWindingQuad([&](const FanPoint& a, const FanPoint& b, const FanPoint& c) {
+    cutHiddenBelow(a, b, c, kGroundHalfWidth, hidden, triangles);
+  });
+  fanTriangles(planeZ, textured, triangles);
+}
+
+// The later windings' slivers past the first (hill_rim.h), uncut.
+void laterWindings(float planeZ, bool textured) {
+  glBegin(GL_TRIANGLES);
+  forEachLaterWindingQuad([&](const FanPoint& a, const FanPoint& b, const FanPoint& c) {
+    for (const FanPoint* p : {&a, &b, &c}) {
+      if (textured) glTexCoord2f(p->s, p->t);
+      glVertex3f(p->x, p->y, planeZ);
+    }
+  });
+  glEnd();
+}
+
 // The hill and its faint cloud overlay, in the texture frame drawSnow sets
-// up; all of the rim's windings, or the first alone, which covers the
-// ellipse. With blendOverlay the overlay turns blending on for itself, in a
+// up; all of the rim's windings, or the first and the slivers by which the
+// later ones reach past it (hill_rim.h). With blendOverlay the overlay turns blending on for itself, in a
 // frame that has it off, and gives its centre the texture coordinate that
 // the ground layer, not drawn there, would have left. Given the eye in the
-// scene frame, one winding cut to what the ground leaves in sight.
+// scene frame, those cut to what the ground leaves in sight.
 void drawHill(bool oneTurn, bool blendOverlay, const pt3d* cutFor = nullptr) {
   const bool cutHidden = cutFor != nullptr;
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -182,6 +202,7 @@ void drawHill(bool oneTurn, bool blendOverlay, const pt3d* cutFor = nullptr) {
     glVertex3f(0.0f, -9.0f, -9.9f);
     hillRim(-9.9f, oneTurn, [](float) {});
     glEnd();
+    if (oneTurn) laterWindings(-9.9f, false);
   }
 
   if (blendOverlay) glEnable(GL_BLEND);
@@ -197,6 +218,7 @@ void drawHill(bool oneTurn, bool blendOverlay, const pt3d* cutFor = nullptr) {
     glVertex3f(0.0f, -9.0f, -9.8f);
     hillRim(-9.8f, oneTurn, [](float a) { glTexCoord2f(std::sin(a), std::cos(a)); });
     glEnd();
+    if (oneTurn) laterWindings(-9.8f, true);
   }
   glDisable(GL_TEXTURE_2D);
   if (blendOverlay) glDisable(GL_BLEND);
@@ -244,12 +266,14 @@ bool looksAlongTheHill(float forwardZ) { return std::fabs(forwardZ) < 0.5f; }
 // The batched frame blends only the hill's overlay: the trees are opaque,
 // and where the eye stands as it does in the piece the ground layer and the
 // sky wall come blended already (batched_landscape.h). Elsewhere it draws
-// the landscape as the literal frame does, the hill's fans one winding.
+// the landscape as the literal frame does, the hill's fans one winding and
+// the later ones' slivers.
 //
-// One winding covers the hill's ellipse under the depth test, except when
-// the eye looks along the hill's plane (from the side or from above): there
-// the later windings tie the first in depth and land too, and the overlay
-// blends in once for each, so the hill is drawn with all of them.
+// Past the first winding the later ones land only in their slivers under
+// the depth test, except when the eye looks along the hill's plane (from
+// the side or from above): there they tie the first in depth and land too,
+// and the overlay blends in once for each, so the hill is drawn with all
+// of them.
 void composeBatched(int motionSteps, pt3d eye) {
   // The scene frame is the camera's moved down by half a unit.
   const pt3d e = composedEye(baseEye(), eye, m_look_to, m_head_up);

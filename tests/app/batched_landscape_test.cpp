@@ -5,9 +5,11 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <vector>
 
 #include "app/batched_landscape.h"
 #include "app/hill_cut.h"
+#include "app/hill_rim.h"
 #include "app/frame.h"
 #include "tests/support/scene_fixture.h"
 #include "tree/draw_mode.h"
@@ -149,6 +151,66 @@ int blendSwitches(const char* name) {
   for (const glrec::Call& c : glrec::callsNamed(name))
     if (c.args[0] == GL_BLEND) ++n;
   return n;
+}
+
+// The hill's first winding with the later windings' slivers covers just
+// what all the windings' fans cover: points in a band about the rim, a
+// little inside and outside it, each in both or in neither, and with the
+// texture coordinates the fan gives where a sliver covers it.
+TEST(HillRim, FirstWindingAndSliversCoverWhatAllWindingsCover) {
+  std::vector<FanPoint> rim;
+  std::size_t firstEnd = 0;  // the first winding's last point: the first past a full turn
+  forEachRimPoint(false, [&](float a, float x, float y) {
+    if (firstEnd == 0 && a >= kFullTurn) firstEnd = rim.size();
+    rim.push_back({x, y, std::sin(a), std::cos(a)});
+  });
+  struct Triangle {
+    FanPoint a, b, c;
+  };
+  std::vector<Triangle> fans, first, slivers;
+  for (std::size_t i = 0; i + 1 < rim.size(); ++i) {
+    fans.push_back({kHillCentre, rim[i], rim[i + 1]});
+    if (i < firstEnd) first.push_back(fans.back());
+  }
+  forEachLaterWindingQuad([&](const FanPoint& a, const FanPoint& b, const FanPoint& c) { slivers.push_back({a, b, c}); });
+  // Barycentric weights of (x, y) in t; all at least 0 when it lies inside.
+  const auto weights = [](const Triangle& t, double x, double y, double w[3]) {
+    const double d = (t.b.y - t.c.y) * (t.a.x - t.c.x) + (t.c.x - t.b.x) * (t.a.y - t.c.y);
+    w[0] = ((t.b.y - t.c.y) * (x - t.c.x) + (t.c.x - t.b.x) * (y - t.c.y)) / d;
+    w[1] = ((t.c.y - t.a.y) * (x - t.c.x) + (t.a.x - t.c.x) * (y - t.c.y)) / d;
+    w[2] = 1 - w[0] - w[1];
+    return w[0] >= 0 && w[1] >= 0 && w[2] >= 0;
+  };
+  // The first triangle of a list that holds the point, or null.
+  const auto holder = [&](const std::vector<Triangle>& list, double x, double y) -> const Triangle* {
+    double w[3];
+    for (const Triangle& t : list)
+      if (weights(t, x, y, w)) return &t;
+    return nullptr;
+  };
+  int inBand = 0, inSlivers = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double angle = 2 * M_PI * (i + 0.37) / 20000, reach = 0.9985 + 0.0016 * ((i * 7919) % 1000) / 1000.0;
+    const double x = reach * 30 * std::sin(angle), y = -9 + reach * 10 * std::cos(angle);
+    const Triangle* fan = holder(fans, x, y);
+    const bool inFirst = holder(first, x, y) != nullptr;
+    const Triangle* sliver = inFirst ? nullptr : holder(slivers, x, y);
+    ASSERT_EQ(fan != nullptr, inFirst || sliver != nullptr) << "at " << x << ", " << y;
+    if (fan == nullptr) continue;
+    ++inBand;
+    if (sliver == nullptr) continue;
+    ++inSlivers;
+    // The fan drawn first that holds the point is the one whose pixel lands.
+    double wf[3], ws[3];
+    weights(*fan, x, y, wf);
+    weights(*sliver, x, y, ws);
+    EXPECT_NEAR(wf[0] * fan->a.s + wf[1] * fan->b.s + wf[2] * fan->c.s,
+                ws[0] * sliver->a.s + ws[1] * sliver->b.s + ws[2] * sliver->c.s, 1e-4);
+    EXPECT_NEAR(wf[0] * fan->a.t + wf[1] * fan->b.t + wf[2] * fan->c.t,
+                ws[0] * sliver->a.t + ws[1] * sliver->b.t + ws[2] * sliver->c.t, 1e-4);
+  }
+  EXPECT_GT(inSlivers, 100);  // the band holds slivers the first winding leaves
+  EXPECT_GT(inBand, inSlivers);
 }
 
 TEST_F(BatchedFrame, BlendsTheOverlayAlone) {

@@ -1,6 +1,7 @@
 // One frame: the landscape, the row of trees and the hand-over to the next tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -214,37 +215,51 @@ TEST_F(Frame, BatchedHillLeavesOutWhatTheGroundHides) {
   ASSERT_EQ(hill.size() % 3, 0u);
   EXPECT_EQ(overlay, static_cast<int>(hill.size()));
 
-  const auto triangleArea = [](const glrec::Vec3& a, const glrec::Vec3& b, const glrec::Vec3& c) {
-    return std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
-  };
-  double drawn = 0;
   for (std::size_t i = 0; i < hill.size(); i += 3) {
     const glrec::Vec3 &a = hill[i], &b = hill[i + 1], &c = hill[i + 2];
     const double cy = (a.y + b.y + c.y) / 3, cx = (a.x + b.x + c.x) / 3;
     EXPECT_TRUE(cy > -1e-4 || std::fabs(cx) > 10 - 1e-4) << cx << " " << cy;
-    drawn += triangleArea(a, b, c);
   }
-  // The first winding's ellipse above the ground and beside the ground's
-  // width, counted on a grid.
-  const auto inWinding = [&](double x, double y) {
-    const glrec::Vec3 p{x, y, 0};
-    for (std::size_t i = 1; i + 1 < winding.size(); ++i) {
-      const double whole = triangleArea(winding[0], winding[i], winding[i + 1]);
-      const double parts = triangleArea(p, winding[i], winding[i + 1]) +
-                           triangleArea(winding[0], p, winding[i + 1]) +
-                           triangleArea(winding[0], winding[i], p);
-      if (parts <= whole * (1 + 1e-9)) return true;
+  // The cells of a grid over the hill's plane whose centres some triangle
+  // of a list (three points each) covers.
+  constexpr double kCell = 0.05, kLeft = -30, kBottom = -19;
+  constexpr int kColumns = 1200, kRows = 400;
+  const auto covered = [&](const std::vector<glrec::Vec3>& triangles) {
+    std::vector<char> grid(kColumns * kRows, 0);
+    const auto side = [](const glrec::Vec3& a, const glrec::Vec3& b, double x, double y) {
+      return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    };
+    for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+      const glrec::Vec3 &a = triangles[i], &b = triangles[i + 1], &c = triangles[i + 2];
+      const int x0 = std::max(0, static_cast<int>((std::min({a.x, b.x, c.x}) - kLeft) / kCell));
+      const int x1 = std::min(kColumns - 1, static_cast<int>((std::max({a.x, b.x, c.x}) - kLeft) / kCell));
+      const int y0 = std::max(0, static_cast<int>((std::min({a.y, b.y, c.y}) - kBottom) / kCell));
+      const int y1 = std::min(kRows - 1, static_cast<int>((std::max({a.y, b.y, c.y}) - kBottom) / kCell));
+      for (int row = y0; row <= y1; ++row)
+        for (int column = x0; column <= x1; ++column) {
+          const double x = kLeft + (column + 0.5) * kCell, y = kBottom + (row + 0.5) * kCell;
+          const double u = side(a, b, x, y), v = side(b, c, x, y), w = side(c, a, x, y);
+          if ((u >= 0 && v >= 0 && w >= 0) || (u <= 0 && v <= 0 && w <= 0)) grid[row * kColumns + column] = 1;
+        }
     }
-    return false;
+    return grid;
   };
-  const double cell = 0.05;
-  double expected = 0;
-  for (double x = -30; x < 30; x += cell)
-    for (double y = -19; y < 1; y += cell) {
-      const double cx = x + cell / 2, cy = y + cell / 2;
-      if ((cy > 0 || std::fabs(cx) > 10) && inWinding(cx, cy)) expected += cell * cell;
+  // The first winding's ellipse above the ground and beside the ground's
+  // width: the later windings' slivers past it are finer than the grid.
+  std::vector<glrec::Vec3> fan;
+  for (std::size_t i = 1; i + 1 < winding.size(); ++i)
+    fan.insert(fan.end(), {winding[0], winding[i], winding[i + 1]});
+  const std::vector<char> ellipse = covered(fan), drawn = covered(hill);
+  int expected = 0, differ = 0;
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column) {
+      const double x = kLeft + (column + 0.5) * kCell, y = kBottom + (row + 0.5) * kCell;
+      const bool inSight = ellipse[row * kColumns + column] && (y > 0 || std::fabs(x) > 10);
+      expected += inSight;
+      differ += inSight != static_cast<bool>(drawn[row * kColumns + column]);
     }
-  EXPECT_NEAR(drawn, expected, 0.01 * expected);
+  ASSERT_GT(expected, 0);
+  EXPECT_LE(differ, expected / 100) << expected;
 }
 
 TEST_F(Frame, BatchedFullRowDrawsEachTreeInTwoCalls) {

@@ -13,7 +13,7 @@ work=$E2E_WORK
 unset DISPLAY JACK_DEFAULT_SERVER
 
 notes=(3c 40 43 47 48 4c 4f 53) events=()
-for ((strike = 0; strike < 6; strike++)); do
+for ((strike = 0; strike < ${ARBOR_STRIKES:-6}; strike++)); do
   for n in "${notes[@]}"; do events+=(0 "90 $n 5a"); done
   events+=(9600 "80 ${notes[0]} 00")
   for n in "${notes[@]:1}"; do events+=(0 "80 $n 00"); done
