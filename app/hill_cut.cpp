@@ -1,5 +1,6 @@
 #include "app/hill_cut.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -49,6 +50,19 @@ void appendFan(const std::vector<FanPoint>& polygon, std::vector<FanPoint>& out)
 
 void cutHiddenBelow(const FanPoint& a, const FanPoint& b, const FanPoint& c, float halfWidth,
                     float hiddenDownTo, std::vector<FanPoint>& out) {
+  // A triangle wholly inside one region, as nearly all of them are, is
+  // kept whole or left out without the clipping's lists: what the clipping
+  // would give, in the same order.
+  if (hiddenDownTo < 0.0f) {
+    const float top = std::max({a.y, b.y, c.y}), bottom = std::min({a.y, b.y, c.y});
+    const float right = std::max({a.x, b.x, c.x}), left = std::min({a.x, b.x, c.x});
+    const bool inBand = bottom > hiddenDownTo && top < 0.0f;
+    if (bottom > 0.0f || top < hiddenDownTo || (inBand && (left > halfWidth || right < -halfWidth))) {
+      out.insert(out.end(), {a, b, c});
+      return;
+    }
+    if (inBand && left > -halfWidth && right < halfWidth) return;
+  }
   const std::vector<FanPoint> triangle = {a, b, c};
   appendFan(clip(triangle, HalfPlane{false, 1, 0}), out);
   appendFan(clip(triangle, HalfPlane{false, -1, hiddenDownTo}), out);

@@ -2,8 +2,8 @@
 # A song rendered to PNGs twice, once drawn literally (ARBORVANCE_DRAW=
 # immediate) and once as the piece draws it, a frame a second, with one
 # seed: each pair of frames held to the same-pictures rule. Eight notes held
-# and struck again every 10 s for a minute grow tree after tree, the camera
-# gliding back after each.
+# and struck again every 10 s for four minutes grow tree after tree, the
+# camera gliding back after each, to the whole forest at the end.
 #   render_same_pictures.sh PIECE SENDER PROBE SOUNDS SAME_PICTURES
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/midi_file_writer.sh"
@@ -13,7 +13,7 @@ work=$E2E_WORK
 unset DISPLAY JACK_DEFAULT_SERVER
 
 notes=(3c 40 43 47 48 4c 4f 53) events=()
-for ((strike = 0; strike < ${ARBOR_STRIKES:-6}; strike++)); do
+for ((strike = 0; strike < 24; strike++)); do
   for n in "${notes[@]}"; do events+=(0 "90 $n 5a"); done
   events+=(9600 "80 ${notes[0]} 00")
   for n in "${notes[@]:1}"; do events+=(0 "80 $n 00"); done
@@ -30,7 +30,7 @@ for way in immediate batched; do
   ffmpeg -nostdin -loglevel error -i "$work/$way/%05d.png" -f image2 "$work/$way-ppm/%05d.ppm" ||
     e2e_fail "the $way frames cannot be read"
 done
-[ "$(ls "$work/immediate-ppm" | wc -l)" -ge 60 ] || e2e_fail "fewer than 60 frames: $(ls "$work/immediate-ppm" | wc -l)"
+[ "$(ls "$work/immediate-ppm" | wc -l)" -ge 240 ] || e2e_fail "fewer than 240 frames: $(ls "$work/immediate-ppm" | wc -l)"
 "$same_pictures" --sequences "$work/immediate-ppm" "$work/batched-ppm" >"$work/verdicts.txt" ||
   { cat "$work/verdicts.txt" >&2; e2e_fail "the render's pictures differ drawn the two ways"; }
 sed 's/^/  /' "$work/verdicts.txt" | tail -n 4 >&2
