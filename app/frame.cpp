@@ -188,9 +188,10 @@ void laterWindings(float planeZ, bool textured) {
 
 // The hill and its faint cloud overlay, in the texture frame drawSnow sets
 // up; all of the rim's windings, or the first and the slivers by which the
-// later ones reach past it (hill_rim.h). With blendOverlay the overlay turns blending on for itself, in a
-// frame that has it off, and gives its centre the texture coordinate that
-// the ground layer, not drawn there, would have left. Given the eye in the
+// later ones reach past it (hill_rim.h). With blendOverlay the overlay
+// turns blending on for itself, in a frame that has it off, and gives its
+// centre the texture coordinate that the ground layer, not drawn there,
+// would have left. Given the eye in the
 // scene frame, those cut to what the ground leaves in sight.
 void drawHill(bool oneTurn, bool blendOverlay, const pt3d* cutFor = nullptr) {
   const bool cutHidden = cutFor != nullptr;

@@ -172,7 +172,8 @@ TEST(HillRim, FirstWindingAndSliversCoverWhatAllWindingsCover) {
     fans.push_back({kHillCentre, rim[i], rim[i + 1]});
     if (i < firstEnd) first.push_back(fans.back());
   }
-  forEachLaterWindingQuad([&](const FanPoint& a, const FanPoint& b, const FanPoint& c) { slivers.push_back({a, b, c}); });
+  forEachLaterWindingQuad(
+      [&](const FanPoint& a, const FanPoint& b, const FanPoint& c) { slivers.push_back({a, b, c}); });
   // Barycentric weights of (x, y) in t; all at least 0 when it lies inside.
   const auto weights = [](const Triangle& t, double x, double y, double w[3]) {
     const double d = (t.b.y - t.c.y) * (t.a.x - t.c.x) + (t.c.x - t.b.x) * (t.a.y - t.c.y);
