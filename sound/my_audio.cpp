@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <iostream>
+#include <random>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/failure.h"
 #include "sound/device_choice.h"
@@ -17,6 +20,9 @@
 static_assert(kOutputUnderflow == RTAUDIO_OUTPUT_UNDERFLOW, "the callback counts the library's underrun flag");
 
 namespace {
+
+// The tries after a refused first open of the stream on JACK.
+constexpr int kJackOpenRetries = 3;
 
 // The library's error, in the words and the layout its printMessage gives it.
 [[noreturn]] void fail(const RtAudioError& error) {
@@ -135,22 +141,28 @@ void MyAudio::setup(RtAudioCallback streamCallback, void* streamUserData, const 
   RtAudioError error("", RtAudioError::UNSPECIFIED);
   bool opened = openStream(*audio, true, &error);
   // A JACK server can refuse a new client for a moment (its notification
-  // of the client failing): one more try, after a short wait, on a server
-  // looked at again.
-  if (!opened && route == AudioRoute::jack) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    if (lookAtJack()) {
-      error = RtAudioError("", RtAudioError::UNSPECIFIED);
-      delete audio;
-      audio = nullptr;
-      try {
-        audio = new RtAudio(libraryApi(route));
-      } catch (RtAudioError& libraryError) {
-        fail(libraryError);
-      }
-      audio->showWarnings(true);
-      opened = openStream(*audio, true, &error);
+  // of the client failing): as when another program opens a client of the
+  // library's fixed names on another server at the same instant, JACK
+  // naming a client's notification socket after the client alone. A few
+  // more tries on a server looked at again, each after a wait drawn apart
+  // for this process, so that two pieces started together and refused
+  // together do not meet again.
+  std::minstd_rand waits(static_cast<std::minstd_rand::result_type>(getpid()) ^
+                         static_cast<std::minstd_rand::result_type>(
+                             std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int retry = 0; !opened && route == AudioRoute::jack && retry < kJackOpenRetries; ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 + waits() % 300));
+    if (!lookAtJack()) break;
+    error = RtAudioError("", RtAudioError::UNSPECIFIED);
+    delete audio;
+    audio = nullptr;
+    try {
+      audio = new RtAudio(libraryApi(route));
+    } catch (RtAudioError& libraryError) {
+      fail(libraryError);
     }
+    audio->showWarnings(true);
+    opened = openStream(*audio, true, &error);
   }
   if (!opened) fail(error);
   std::cerr << "Buffer size defined by RtAudio: " << bufferFrames << std::endl;
