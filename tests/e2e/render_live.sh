@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # The render against the live piece: the same song, seed and channels
-# played live (--midi-file, recorded with --record) and rendered. The same
-# number of trees finished at the end, and the sound's level second by
-# second as near the live run's as a second live run's is.
+# played live (--midi-file, recorded with --record) three times and
+# rendered once. The same number of trees finished at the end, and the
+# sound's level second by second as near the live runs' as they are to
+# each other.
 #
 # The granular layer keys on and off at each depth step by a draw of
 # rand(), which the audio thread's granulators share, so no two live runs
 # draw alike: two live runs of one file and seed differ by up to 4 dB in
-# some seconds, and by 0.6 to 1 dB in the median second. So the render is
-# held to the live runs' own agreement, wherever both sides are above
-# -40 dBFS: its median difference at most 0.5 dB past theirs, its share of
-# seconds within 1 dB no smaller by more than a few seconds' worth, its
-# largest difference at most 1 dB past theirs. Each is taken against the
-# live run the render is nearer by that measure: either live run holds
-# draws of its own where the render and the other agree, while a fault of
-# the render's own is as far from both. The seed's forest grows only trees
-# of the quiet granular layers (types 1 and 2, at 0.04) in the song's
-# length, so the tonal layers lead.
+# some seconds, and by 0.5 to 1 dB in the median second, now and then much
+# less (0.23 dB once, where the render lay 0.82 dB from both). So the
+# render is held to the live runs' own agreement, wherever both sides are
+# above -40 dBFS, as if it were a fourth live run: each figure taken
+# against the three live runs and the middle of the three kept, and the
+# same of the three pairs of live runs; the render's median difference at
+# most 0.5 dB past theirs, its share of seconds within 1 dB no smaller by
+# more than a few seconds' worth, its largest difference at most 1 dB past
+# theirs. The middle of three stands whatever one run drew, while a fault
+# of the render's own is as far from all three. The seed's forest grows
+# only trees of the quiet granular layers (types 1 and 2, at 0.04) in the
+# song's length, so the tonal layers lead.
 source "$(dirname "$0")/lib.sh"
 e2e_args "$@"
 work=$E2E_WORK
@@ -44,7 +47,7 @@ played() {
   awk -v b="$(stat -c %s "$1" 2>/dev/null || echo 0)" -v l="$length" -v t="$tail_seconds" \
     'BEGIN { exit !((b - 44) / 8 / 44100 > l + t + 4) }'
 }
-for run in 1 2; do
+for run in 1 2 3; do
   e2e_start_program piece "$E2E_SOUNDS" "$E2E_PIECE" "${options[@]}" --record "$work/live$run.wav"
   e2e_wait_until 30 grep -q '^stream latency: ' "$work/piece.out" || e2e_fail "the piece did not start its stream"
   e2e_wait_until $((${length%.*} + tail_seconds + 60)) played "$work/live$run.wav" ||
@@ -62,22 +65,28 @@ levels() {
 }
 levels film live1
 levels film live2
+levels film live3
 levels live2 live1
+levels live3 live1
+levels live3 live2
 v() { e2e_value "$work/$1.txt" "$2"; }
-# nearer KEY least|most: the render's figure against the live run it is
-# nearer by KEY, the least or the most of the two.
-nearer() {
-  awk -v a="$(v film-live1 "$1")" -v b="$(v film-live2 "$1")" -v way="$2" \
-    'BEGIN { print ((way == "least") == (a + 0 < b + 0)) ? a : b }'
+# middle KEY COMPARISON...: the middle of the three comparisons' KEY.
+middle() {
+  local key=$1
+  shift
+  for c in "$@"; do v "$c" "$key"; done | sort -g | sed -n 2p
 }
-median=$(nearer median_db least) within=$(nearer within_1db most) most=$(nearer most_db least)
+renders=(film-live1 film-live2 film-live3) lives=(live2-live1 live3-live1 live3-live2)
+for key in median_db within_1db most_db; do
+  eval "render_$key=$(middle $key "${renders[@]}") live_$key=$(middle $key "${lives[@]}")"
+done
 e2e_check "$(v film-live1 compared) >= ${length%.*} - 2" "only $(v film-live1 compared) seconds compared"
-e2e_check "$median <= $(v live2-live1 median_db) + 0.5" \
-  "the render's levels differ from both live runs' by $median dB or more in the median second"
-e2e_check "$within >= $(v live2-live1 within_1db) - 0.15" \
-  "fewer seconds of the render than of a second live run are within 1 dB of either live run"
-e2e_check "$most <= $(v live2-live1 most_db) + 1" \
-  "the render's levels differ from both live runs' by $most dB or more in some second"
-e2e_log "pass: $render_trees trees all three ways; levels against the nearer live run: render median $median dB," \
-  "$within within 1 dB, at most $most; a second live run against the first" \
-  "$(v live2-live1 median_db), $(v live2-live1 within_1db), $(v live2-live1 most_db)"
+e2e_check "$render_median_db <= $live_median_db + 0.5" \
+  "the render's levels differ from the live runs' by $render_median_db dB in the median second"
+e2e_check "$render_within_1db >= $live_within_1db - 0.15" \
+  "fewer seconds of the render than of a live run are within 1 dB of the other live runs"
+e2e_check "$render_most_db <= $live_most_db + 1" \
+  "the render's levels differ from the live runs' by $render_most_db dB in some second"
+e2e_log "pass: $render_trees trees all four ways; levels, the middle of three against the live runs: render" \
+  "median $render_median_db dB, $render_within_1db within 1 dB, at most $render_most_db; the live runs" \
+  "against each other $live_median_db, $live_within_1db, $live_most_db"
