@@ -12,12 +12,15 @@
 # less (0.23 dB once, where the render lay 0.82 dB from both). So the
 # render is held to the live runs' own agreement, wherever both sides are
 # above -40 dBFS, as if it were a fourth live run: each figure taken
-# against the three live runs and the middle of the three kept, and the
-# same of the three pairs of live runs; the render's median difference at
-# most 0.5 dB past theirs, its share of seconds within 1 dB no smaller by
-# more than a few seconds' worth, its largest difference at most 1 dB past
-# theirs. The middle of three stands whatever one run drew, while a fault
-# of the render's own is as far from all three. The seed's forest grows
+# against the three live runs and the middle of the three kept; the
+# render's median difference at most 0.5 dB past the middle of the three
+# pairs of live runs', its share of seconds within 1 dB no smaller than
+# theirs by more than a few seconds' worth, its largest difference in any
+# second at most 1 dB past the largest the live runs reach between them
+# (a second's extreme, which runs from 2.6 to 5.9 dB between two live
+# runs: a glitch of the render's is far past it). The middle of three
+# stands whatever one run drew, while a fault of the render's own is as
+# far from all three. The seed's forest grows
 # only trees of the quiet granular layers (types 1 and 2, at 0.04) in the
 # song's length, so the tonal layers lead.
 source "$(dirname "$0")/lib.sh"
@@ -70,16 +73,24 @@ levels live2 live1
 levels live3 live1
 levels live3 live2
 v() { e2e_value "$work/$1.txt" "$2"; }
-# middle KEY COMPARISON...: the middle of the three comparisons' KEY.
+# middle KEY COMPARISON...: the middle of the three comparisons' KEY;
+# largest KEY COMPARISON...: the largest.
 middle() {
   local key=$1
   shift
   for c in "$@"; do v "$c" "$key"; done | sort -g | sed -n 2p
 }
+largest() {
+  local key=$1
+  shift
+  for c in "$@"; do v "$c" "$key"; done | sort -g | tail -n 1
+}
 renders=(film-live1 film-live2 film-live3) lives=(live2-live1 live3-live1 live3-live2)
 for key in median_db within_1db most_db; do
-  eval "render_$key=$(middle $key "${renders[@]}") live_$key=$(middle $key "${lives[@]}")"
+  eval "render_$key=$(middle $key "${renders[@]}")"
 done
+live_median_db=$(middle median_db "${lives[@]}") live_within_1db=$(middle within_1db "${lives[@]}")
+live_most_db=$(largest most_db "${lives[@]}")
 e2e_check "$(v film-live1 compared) >= ${length%.*} - 2" "only $(v film-live1 compared) seconds compared"
 e2e_check "$render_median_db <= $live_median_db + 0.5" \
   "the render's levels differ from the live runs' by $render_median_db dB in the median second"
@@ -89,4 +100,4 @@ e2e_check "$render_most_db <= $live_most_db + 1" \
   "the render's levels differ from the live runs' by $render_most_db dB in some second"
 e2e_log "pass: $render_trees trees all four ways; levels, the middle of three against the live runs: render" \
   "median $render_median_db dB, $render_within_1db within 1 dB, at most $render_most_db; the live runs" \
-  "against each other $live_median_db, $live_within_1db, $live_most_db"
+  "against each other $live_median_db, $live_within_1db, and at most $live_most_db"
