@@ -144,7 +144,8 @@ void drawClouds(int steps) {
 
 namespace {
 
-// Triangles of the hill's plane, with texture coordinates when `textured`.
+// Triangles of the hill's plane (three points each), with texture
+// coordinates when `textured`.
 void fanTriangles(float planeZ, bool textured, const std::vector<FanPoint>& triangles) {
   glBegin(GL_TRIANGLES);
   for (const FanPoint& p : triangles) {
@@ -152,6 +153,20 @@ void fanTriangles(float planeZ, bool textured, const std::vector<FanPoint>& tria
     glVertex3f(p.x, p.y, planeZ);
   }
   glEnd();
+}
+
+// The later windings' slivers past the first (hill_rim.h) as triangles,
+// three points each: the same in every frame and in both planes, so made
+// once.
+const std::vector<FanPoint>& laterWindingTriangles() {
+  static const std::vector<FanPoint> triangles = [] {
+    std::vector<FanPoint> made;
+    forEachLaterWindingQuad([&made](const FanPoint& a, const FanPoint& b, const FanPoint& c) {
+      made.insert(made.end(), {a, b, c});
+    });
+    return made;
+  }();
+  return triangles;
 }
 
 // The fan of one winding and the later windings' slivers as triangles, cut
@@ -168,22 +183,10 @@ void cutFan(float planeZ, bool textured, const pt3d& eye) {
   const float hidden = groundHidesDownTo(planeZ, eye.getX(), eye.getY(), eye.getZ());
   for (std::size_t i = 0; i + 1 < rim.size(); ++i)
     cutHiddenBelow(kHillCentre, rim[i], rim[i + 1], kGroundHalfWidth, hidden, triangles);
-  forEachLaterWindingQuad([&](const FanPoint& a, const FanPoint& b, const FanPoint& c) {
-    cutHiddenBelow(a, b, c, kGroundHalfWidth, hidden, triangles);
-  });
+  const std::vector<FanPoint>& slivers = laterWindingTriangles();
+  for (std::size_t i = 0; i + 2 < slivers.size(); i += 3)
+    cutHiddenBelow(slivers[i], slivers[i + 1], slivers[i + 2], kGroundHalfWidth, hidden, triangles);
   fanTriangles(planeZ, textured, triangles);
-}
-
-// The later windings' slivers past the first (hill_rim.h), uncut.
-void laterWindings(float planeZ, bool textured) {
-  glBegin(GL_TRIANGLES);
-  forEachLaterWindingQuad([&](const FanPoint& a, const FanPoint& b, const FanPoint& c) {
-    for (const FanPoint* p : {&a, &b, &c}) {
-      if (textured) glTexCoord2f(p->s, p->t);
-      glVertex3f(p->x, p->y, planeZ);
-    }
-  });
-  glEnd();
 }
 
 // The hill and its faint cloud overlay, in the texture frame drawSnow sets
@@ -203,7 +206,7 @@ void drawHill(bool oneTurn, bool blendOverlay, const pt3d* cutFor = nullptr) {
     glVertex3f(0.0f, -9.0f, -9.9f);
     hillRim(-9.9f, oneTurn, [](float) {});
     glEnd();
-    if (oneTurn) laterWindings(-9.9f, false);
+    if (oneTurn) fanTriangles(-9.9f, false, laterWindingTriangles());
   }
 
   if (blendOverlay) glEnable(GL_BLEND);
@@ -219,7 +222,7 @@ void drawHill(bool oneTurn, bool blendOverlay, const pt3d* cutFor = nullptr) {
     glVertex3f(0.0f, -9.0f, -9.8f);
     hillRim(-9.8f, oneTurn, [](float a) { glTexCoord2f(std::sin(a), std::cos(a)); });
     glEnd();
-    if (oneTurn) laterWindings(-9.8f, true);
+    if (oneTurn) fanTriangles(-9.8f, true, laterWindingTriangles());
   }
   glDisable(GL_TEXTURE_2D);
   if (blendOverlay) glDisable(GL_BLEND);

@@ -20,9 +20,9 @@
 # (a second's extreme, which runs from 2.6 to 5.9 dB between two live
 # runs: a glitch of the render's is far past it). The middle of three
 # stands whatever one run drew, while a fault of the render's own is as
-# far from all three. The seed's forest grows
-# only trees of the quiet granular layers (types 1 and 2, at 0.04) in the
-# song's length, so the tonal layers lead.
+# far from all three. The seed's forest grows only trees of the quiet
+# granular layers (types 1 and 2, at 0.04) in the song's length, so the
+# tonal layers lead.
 source "$(dirname "$0")/lib.sh"
 e2e_args "$@"
 work=$E2E_WORK
